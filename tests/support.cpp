@@ -1,0 +1,72 @@
+// support.cpp: test start-up on the library's display-less system driver.
+
+#include "support.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "draw.h"
+
+static void replace(BITMAP *&bitmap, int w, int h)
+{
+   if (bitmap)
+      destroy_bitmap(bitmap);
+   bitmap = create_bitmap(w, h);
+}
+
+void use_depth(int depth)
+{
+   set_color_depth(depth);
+   replace(buffer, 400, 400);
+   replace(screen, 400, 400);
+   replace(state_map, BOARD_SIZE, BOARD_SIZE);
+   replace(fill_map, BOARD_SIZE, BOARD_SIZE);
+   replace(snapshot_map, BOARD_SIZE, BOARD_SIZE);
+   replace(reveal_map, BOARD_SIZE, BOARD_SIZE);
+}
+
+char picture_char(Picture picture, int x, int y)
+{
+   return picture[y][x];
+}
+
+void load_board(Picture picture)
+{
+   for (int y = 0; y < BOARD_SIZE; y++)
+      ASSERT_EQ(strlen(picture[y]), size_t(BOARD_SIZE)) << "row " << y;
+   mine_count = 0;
+   for (int y = 0; y < BOARD_SIZE; y++)
+      for (int x = 0; x < BOARD_SIZE; x++) {
+         char c = picture_char(picture, x, y);
+         mines[cell_index(x, y)] = (c == '*' || c == 'M');
+         mine_count += mines[cell_index(x, y)];
+      }
+   clear_bitmap(state_map);
+   clear_bitmap(fill_map);
+   clear_bitmap(snapshot_map);
+   clear_bitmap(reveal_map);
+   revealed_count = 0;
+   game_over = 0;
+   for (int y = 0; y < BOARD_SIZE; y++)
+      for (int x = 0; x < BOARD_SIZE; x++) {
+         char c = picture_char(picture, x, y);
+         if (c == 'F' || c == 'f' || c == 'M') {
+            putpixel(state_map, x, y, STATE_FLAGGED);
+            putpixel(fill_map, x, y, FILL_FLAG);
+         } else if (count_mines_around(x, y) != 0) {
+            putpixel(fill_map, x, y, FILL_WALL);
+         }
+      }
+}
+
+int main(int argc, char **argv)
+{
+   ::testing::InitGoogleTest(&argc, argv);
+   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+      return 1;
+   use_depth(32);
+   return RUN_ALL_TESTS();
+}
