@@ -1,0 +1,206 @@
+// xsession.cpp: Xvfb, the game process, XTest input and XGetImage reads.
+
+#include "xsession.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+extern char **environ;
+
+static void sleep_ms(int ms)
+{
+   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+static std::string temp_dir()
+{
+   char pattern[] = "/tmp/quarryfuse-e2e-XXXXXX";
+   if (!mkdtemp(pattern))
+      throw std::runtime_error("mkdtemp failed");
+   return pattern;
+}
+
+XServer::XServer()
+{
+   int fds[2];
+   if (pipe(fds) != 0)
+      throw std::runtime_error("pipe failed");
+   pid = fork();
+   if (pid == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp(XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+             "-nolisten", "tcp", "-noreset", (char *)nullptr);
+      _exit(127);
+   }
+   close(fds[1]);
+   std::string number;
+   char c;
+   while (read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
+   close(fds[0]);
+   if (number.empty())
+      throw std::runtime_error("Xvfb did not start");
+   name = ":" + number;
+   display = XOpenDisplay(name.c_str());
+   if (!display)
+      throw std::runtime_error("cannot open " + name);
+}
+
+XServer::~XServer()
+{
+   if (display)
+      XCloseDisplay(display);
+   if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+   }
+}
+
+std::string config_dir(const std::string &gfx_card)
+{
+   std::string dir = temp_dir();
+   std::ofstream(dir + "/allegro.cfg") << "[graphics]\ngfx_card = " << gfx_card << "\n";
+   return dir;
+}
+
+std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card)
+{
+   return {
+      "DISPLAY=" + x.name,
+      "ALLEGRO=" + config_dir(gfx_card),
+      std::string("LD_PRELOAD=") + FAKETIME_LIB,
+      "FAKETIME=@2026-01-01 00:00:00",
+      "TZ=UTC",
+   };
+}
+
+GameRun::GameRun(const std::vector<std::string> &env)
+{
+   std::vector<std::string> vars;
+   for (char **e = environ; *e; e++) {
+      std::string var = *e;
+      bool replaced = false;
+      for (const std::string &change : env) {
+         std::string name = change.substr(0, change.find('='));
+         replaced |= var.compare(0, name.size() + 1, name + "=") == 0;
+      }
+      if (!replaced)
+         vars.push_back(var);
+   }
+   for (const std::string &change : env)
+      if (change.find('=') != std::string::npos)
+         vars.push_back(change);
+   stderr_path = temp_dir() + "/stderr";
+   pid = fork();
+   if (pid == 0) {
+      std::vector<char *> envp;
+      for (std::string &v : vars)
+         envp.push_back(v.data());
+      envp.push_back(nullptr);
+      int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err, 2);
+      char *argv[] = {const_cast<char *>("quarryfuse"), nullptr};
+      execve(QUARRYFUSE_BIN, argv, envp.data());
+      _exit(127);
+   }
+}
+
+GameRun::~GameRun()
+{
+   if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+   }
+}
+
+int GameRun::wait_status(int timeout_ms)
+{
+   for (int waited = 0; waited <= timeout_ms; waited += 10) {
+      int status;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+         pid = -1;
+         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      sleep_ms(10);
+   }
+   return -1;
+}
+
+std::string GameRun::error_output() const
+{
+   std::ifstream in(stderr_path);
+   std::stringstream s;
+   s << in.rdbuf();
+   return s.str();
+}
+
+void move_pointer(Display *d, int x, int y)
+{
+   XTestFakeMotionEvent(d, 0, x, y, CurrentTime);
+   XSync(d, False);
+   sleep_ms(30);
+}
+
+// The library reads input on a 10 ms tick: shorter presses may be missed.
+void hold_button(Display *d, int button, int ms)
+{
+   XTestFakeButtonEvent(d, button, True, CurrentTime);
+   XSync(d, False);
+   sleep_ms(ms);
+   XTestFakeButtonEvent(d, button, False, CurrentTime);
+   XSync(d, False);
+   sleep_ms(30);
+}
+
+void hold_key(Display *d, const char *keysym_name, int ms)
+{
+   KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name));
+   XTestFakeKeyEvent(d, code, True, CurrentTime);
+   XSync(d, False);
+   sleep_ms(ms);
+   XTestFakeKeyEvent(d, code, False, CurrentTime);
+   XSync(d, False);
+   sleep_ms(30);
+}
+
+Rgb8 pixel_at(Display *d, int x, int y)
+{
+   XImage *image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+   unsigned long p = XGetPixel(image, 0, 0);
+   XDestroyImage(image);
+   return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+}
+
+bool near(Rgb8 seen, Rgb8 want, int tolerance)
+{
+   return abs(seen.r - want.r) <= tolerance && abs(seen.g - want.g) <= tolerance &&
+          abs(seen.b - want.b) <= tolerance;
+}
+
+bool wait_for(const std::function<bool()> &condition, int timeout_ms)
+{
+   for (int waited = 0; waited <= timeout_ms; waited += 20) {
+      if (condition())
+         return true;
+      sleep_ms(20);
+   }
+   return false;
+}
