@@ -159,26 +159,27 @@ void move_pointer(Display *d, int x, int y)
    sleep_ms(30);
 }
 
-// The library reads input on a 10 ms tick: shorter presses may be missed.
-void hold_button(Display *d, int button, int ms)
+// hold: an input event down, then up. The library reads input on a 10 ms
+// tick, so shorter presses may never be seen.
+static void hold(Display *d, int ms, const std::function<void(Bool)> &event)
 {
-   XTestFakeButtonEvent(d, button, True, CurrentTime);
+   event(True);
    XSync(d, False);
    sleep_ms(ms);
-   XTestFakeButtonEvent(d, button, False, CurrentTime);
+   event(False);
    XSync(d, False);
    sleep_ms(30);
+}
+
+void hold_button(Display *d, int button, int ms)
+{
+   hold(d, ms, [&](Bool down) { XTestFakeButtonEvent(d, button, down, CurrentTime); });
 }
 
 void hold_key(Display *d, const char *keysym_name, int ms)
 {
    KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name));
-   XTestFakeKeyEvent(d, code, True, CurrentTime);
-   XSync(d, False);
-   sleep_ms(ms);
-   XTestFakeKeyEvent(d, code, False, CurrentTime);
-   XSync(d, False);
-   sleep_ms(30);
+   hold(d, ms, [&](Bool down) { XTestFakeKeyEvent(d, code, down, CurrentTime); });
 }
 
 Rgb8 pixel_at(Display *d, int x, int y)
