@@ -1,29 +1,16 @@
 // Board frames, the title picture and the end screen, read back pixel by
 // pixel at every colour depth the game may run at.
 
-#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "board.h"
 #include "draw.h"
+#include "reference.h"
 #include "support.h"
 
 namespace {
-
-struct Rgb {
-   int r, g, b;
-   int pixel() const { return makecol(r, g, b); }
-};
-
-const Rgb FILLS[] = {{128, 128, 128}, {64, 64, 64}, {0, 200, 0}, {200, 0, 0}};
-// Borders halve the fill as the pixel holds it: at 16 bits the fill has
-// lost its low bits, and what the library reads back differs a little.
-const Rgb BORDERS_16[] = {{65, 64, 65}, {32, 32, 32}, {0, 101, 0}, {102, 0, 0}};
-const Rgb BORDERS[] = {{64, 64, 64}, {32, 32, 32}, {0, 100, 0}, {100, 0, 0}};
-const Rgb WHITE = {255, 255, 255};
-const Rgb TEXT = {230, 230, 230};
 
 // Counts 1 to 6 at the centres of the blocks of rows 0 to 2, 7 and 8 at
 // those of rows 4 to 6; a few mines further down for flags and covers.
@@ -50,53 +37,30 @@ Picture drawing_board = {
    "...................*",
 };
 
-struct TextBox {
-   const char *text;
-   int y, left, right;  // top row, and the columns its glyphs may use
-};
+int pixel(Rgb c) { return makecol(c.r, c.g, c.b); }
 
-const TextBox TITLE = {"Quarryfuse", 30, 160, 239};
-const TextBox TITLE_PROMPT = {"Press any key", 90, 148, 251};
-const TextBox WON = {"Well done.", 100, 160, 239};
-const TextBox LOST = {"Kaboom!", 100, 172, 227};
-const TextBox END_PROMPT = {"Press Any Key", 120, 148, 251};
+// expect_picture: every pixel of the bitmap is the reference's colour as
+// this depth packs it.
+void expect_picture(BITMAP *b, const Frame &want)
+{
+   int wrong = 0;
+   for (int y = 0; y < FRAME_SIDE; y++)
+      for (int x = 0; x < FRAME_SIDE; x++) {
+         Rgb c = want[y * FRAME_SIDE + x];
+         if (getpixel(b, x, y) != pixel(c) && wrong++ < 5)
+            ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex
+                          << getpixel(b, x, y) << ", not " << pixel(c) << std::dec << " ("
+                          << c.r << "," << c.g << "," << c.b << ")";
+      }
+   EXPECT_EQ(wrong, 0);
+}
 
 class Drawing : public ::testing::TestWithParam<int> {
 protected:
    void SetUp() override
    {
       use_depth(GetParam());
-      scratch = create_bitmap(400, 400);
       clear_keybuf();
-   }
-   void TearDown() override { destroy_bitmap(scratch); }
-
-   // text_mask: the glyphs of text as the library's font sets them, centred
-   // on x with y as the top row, into scratch (non-zero where set).
-   BITMAP *text_mask(const char *text, int x, int y)
-   {
-      clear_bitmap(scratch);
-      textout_centre_ex(scratch, font, text, x, y, WHITE.pixel(), -1);
-      return scratch;
-   }
-
-   // texts_mask: the glyphs of the texts centred across the picture, each
-   // checked to lie in its box.
-   BITMAP *texts_mask(std::initializer_list<TextBox> boxes)
-   {
-      clear_bitmap(scratch);
-      for (const TextBox &b : boxes)
-         textout_centre_ex(scratch, font, b.text, 200, b.y, WHITE.pixel(), -1);
-      for (int y = 0; y < 400; y++)
-         for (int x = 0; x < 400; x++) {
-            if (!getpixel(scratch, x, y))
-               continue;
-            bool boxed = false;
-            for (const TextBox &b : boxes)
-               boxed |= x >= b.left && x <= b.right && y >= b.y && y <= b.y + 7;
-            EXPECT_TRUE(boxed) << "glyph pixel " << x << "," << y;
-         }
-      return scratch;
    }
 
    // Lay the drawing board with every state: open cells with counts 0 to
@@ -116,40 +80,17 @@ protected:
       putpixel(state_map, 0, 0, STATE_MINE);
    }
 
-   // expect_board_frame: every pixel of buffer as the board state says:
-   // a cell's own border and fill, and its digit inside the glyph box.
-   void expect_board_frame()
+   // board_reference: the frame the board state should give.
+   Frame board_reference()
    {
-      const Rgb *borders = GetParam() == 16 ? BORDERS_16 : BORDERS;
-      int wrong = 0;
-      for (int cy = 0; cy < BOARD_SIZE; cy++)
-         for (int cx = 0; cx < BOARD_SIZE; cx++) {
-            int state = getpixel(state_map, cx, cy);
-            if (game_over && mines[cell_index(cx, cy)])
-               state = STATE_MINE;
-            int n = count_mines_around(cx, cy);
-            bool digit = state == STATE_OPEN && n > 0;
-            BITMAP *glyph = digit ? text_mask(std::to_string(n).c_str(), 4, 0) : nullptr;
-            for (int ly = 0; ly < CELL_PIXELS; ly++)
-               for (int lx = 0; lx < CELL_PIXELS; lx++) {
-                  int want = FILLS[state].pixel();
-                  if (lx == 0 || ly == 0 || lx == 19 || ly == 19)
-                     want = borders[state].pixel();
-                  else if (glyph && lx >= 6 && lx <= 13 && ly >= 10 && ly <= 17 &&
-                           getpixel(glyph, lx - 6, ly - 10))
-                     want = WHITE.pixel();
-                  int px = cx * CELL_PIXELS + lx, py = cy * CELL_PIXELS + ly;
-                  if (getpixel(buffer, px, py) != want && wrong++ < 5)
-                     ADD_FAILURE() << "pixel " << px << "," << py << " of cell " << cx
-                                   << "," << cy << " (state " << state << ", count " << n
-                                   << ") is " << std::hex << getpixel(buffer, px, py)
-                                   << ", not " << want;
-               }
-         }
-      EXPECT_EQ(wrong, 0);
+      int shown[CELL_COUNT], count[CELL_COUNT];
+      for (int i = 0; i < CELL_COUNT; i++) {
+         int x = i % BOARD_SIZE, y = i / BOARD_SIZE;
+         shown[i] = game_over && mines[i] ? STATE_MINE : getpixel(state_map, x, y);
+         count[i] = count_mines_around(x, y);
+      }
+      return board_frame(shown, count, GetParam());
    }
-
-   BITMAP *scratch = nullptr;
 };
 
 INSTANTIATE_TEST_SUITE_P(Depths, Drawing, ::testing::Values(16, 24, 32));
@@ -159,18 +100,20 @@ TEST_P(Drawing, BoardDuringPlayHidesTheMines)
    lay_every_state();
    clear_to_color(buffer, makecol(255, 0, 255));
    draw_board();
-   expect_board_frame();
-   // The digits really are there, one white pixel at least in each box.
-   for (int count = 1; count <= 8; count++) {
-      int cx = count <= 6 ? 1 + 3 * (count - 1) : 1 + 3 * (count - 7);
-      int cy = count <= 6 ? 1 : 5;
-      ASSERT_EQ(count_mines_around(cx, cy), count);
+   expect_picture(buffer, board_reference());
+   // The counts 1 to 8 are all on the board, each in white in its box.
+   for (int n = 1; n <= 8; n++) {
+      int cx = n <= 6 ? 1 + 3 * (n - 1) : 1 + 3 * (n - 7);
+      int cy = n <= 6 ? 1 : 5;
+      ASSERT_EQ(count_mines_around(cx, cy), n);
       int white = 0;
       for (int y = 10; y <= 17; y++)
          for (int x = 6; x <= 13; x++)
-            white += getpixel(buffer, cx * 20 + x, cy * 20 + y) == WHITE.pixel();
-      EXPECT_GT(white, 0) << "count " << count;
+            white += getpixel(buffer, cx * 20 + x, cy * 20 + y) == pixel(DIGIT_COLOUR);
+      EXPECT_GT(white, 0) << "count " << n;
    }
+   EXPECT_EQ(getpixel(buffer, 205, 205), pixel(FILL_COLOURS[STATE_FLAGGED]));  // flagged mine
+   EXPECT_EQ(getpixel(buffer, 390, 390), pixel(FILL_COLOURS[STATE_COVERED]));  // covered mine
 }
 
 TEST_P(Drawing, BoardOfADecidedGameShowsEveryMine)
@@ -178,10 +121,10 @@ TEST_P(Drawing, BoardOfADecidedGameShowsEveryMine)
    lay_every_state();
    game_over = 1;
    draw_board();
-   expect_board_frame();
-   EXPECT_EQ(getpixel(buffer, 205, 205), FILLS[STATE_MINE].pixel());  // flagged mine
-   EXPECT_EQ(getpixel(buffer, 185, 205), FILLS[STATE_FLAGGED].pixel());  // safe flag
-   EXPECT_EQ(getpixel(buffer, 390, 390), FILLS[STATE_MINE].pixel());  // covered mine
+   expect_picture(buffer, board_reference());
+   EXPECT_EQ(getpixel(buffer, 205, 205), pixel(FILL_COLOURS[STATE_MINE]));     // flagged mine
+   EXPECT_EQ(getpixel(buffer, 185, 205), pixel(FILL_COLOURS[STATE_FLAGGED]));  // safe flag
+   EXPECT_EQ(getpixel(buffer, 390, 390), pixel(FILL_COLOURS[STATE_MINE]));     // covered mine
    game_over = 0;
 }
 
@@ -191,9 +134,7 @@ TEST_P(Drawing, PresentCopiesTheWholeBuffer)
    draw_board();
    clear_to_color(screen, makecol(1, 2, 3));
    present();
-   for (int y = 0; y < 400; y += 3)
-      for (int x = 0; x < 400; x += 3)
-         ASSERT_EQ(getpixel(screen, x, y), getpixel(buffer, x, y)) << x << "," << y;
+   expect_picture(screen, board_reference());
 }
 
 TEST_P(Drawing, TitlePicture)
@@ -231,53 +172,32 @@ TEST_P(Drawing, TitlePicture)
    };
    for (auto p : points) {
       SCOPED_TRACE(p.what);
-      EXPECT_EQ(getpixel(buffer, p.x, p.y), p.colour.pixel()) << p.x << "," << p.y;
+      EXPECT_EQ(getpixel(buffer, p.x, p.y), pixel(p.colour)) << p.x << "," << p.y;
    }
-   // Text colour stands exactly on the glyphs, with no box behind them.
-   BITMAP *mask = texts_mask({TITLE, TITLE_PROMPT});
-   int text_pixels = 0;
-   for (int y = 0; y < 400; y++)
-      for (int x = 0; x < 400; x++) {
-         bool glyph = getpixel(mask, x, y) != 0;
-         text_pixels += glyph;
-         ASSERT_EQ(getpixel(buffer, x, y) == TEXT.pixel(), glyph) << x << "," << y;
-         ASSERT_EQ(getpixel(screen, x, y), getpixel(buffer, x, y)) << x << "," << y;
-      }
-   EXPECT_GT(text_pixels, 100);
+   expect_picture(buffer, title_frame());
+   expect_picture(screen, title_frame());
 }
 
 TEST_P(Drawing, EndScreenMeshesTheLastFrameUnderTheResult)
 {
    struct {
       bool cleared;
-      TextBox result;
-   } rows[] = {{false, LOST}, {true, WON}};
+      const char *text;
+      int left, right;
+   } rows[] = {{false, "Kaboom!", 172, 227}, {true, "Well done.", 160, 239}};
    for (auto row : rows) {
-      SCOPED_TRACE(row.result.text);
+      SCOPED_TRACE(row.text);
       lay_every_state();
       game_over = 1;
       revealed_count = row.cleared ? CELL_COUNT - mine_count : 0;
       draw_board();
-      BITMAP *frame = create_bitmap(400, 400);
-      blit(buffer, frame, 0, 0, 0, 0, 400, 400);
       simulate_keypress(KEY_SPACE << 8);
       end_screen();
       EXPECT_FALSE(keypressed());
-      BITMAP *mask = texts_mask({row.result, END_PROMPT});
-      int kept = 0;
-      for (int y = 0; y < 400; y++)
-         for (int x = 0; x < 400; x++) {
-            int want = 0;
-            if (getpixel(mask, x, y))
-               want = TEXT.pixel();
-            else if (x % 2 == 1 && y % 2 == 1)
-               want = getpixel(frame, x, y);
-            kept += want == getpixel(frame, x, y) && want != 0;
-            ASSERT_EQ(getpixel(buffer, x, y), want) << x << "," << y;
-            ASSERT_EQ(getpixel(screen, x, y), want) << x << "," << y;
-         }
-      EXPECT_GT(kept, 39000);  // about a quarter of the frame shows through
-      destroy_bitmap(frame);
+      Frame want = with_text(meshed(board_reference()), row.text, 100, row.left, row.right);
+      want = with_text(want, "Press Any Key", 120, 148, 251);
+      expect_picture(buffer, want);
+      expect_picture(screen, want);
       game_over = 0;
    }
 }
