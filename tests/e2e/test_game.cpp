@@ -1,23 +1,168 @@
-// The real game binary in a real X server, played with real input.
+// The real game binary in a real X server, played with real input and
+// checked pixel by pixel against the rules model and reference pictures.
+//
+// The server runs at 16 bits, so the window's pixels are exactly the
+// game's 16-bit colours. The game's clock is fixed from outside, so its
+// seed, and with it every board of the run, is known to the test.
+// QUARRYFUSE_SCREENSHOTS=dir makes the scenarios save PNGs of what they see.
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "board.h"
+#include "model.h"
+#include "reference.h"
 #include "support.h"
 #include "xsession.h"
 
 namespace {
 
-const Rgb8 GROUND = {0, 64, 0};
-const Rgb8 SMALL_DISC = {40, 40, 40};
-const Rgb8 COVERED = {128, 128, 128};
-const Rgb8 OPEN = {64, 64, 64};
-const Rgb8 FLAGGED = {0, 200, 0};
+constexpr int PARK_X = 399, PARK_Y = 399;  // the pointer, over the window
+constexpr int POINTER_ZONE = 392;          // pixels it may hide: x and y past this
 
-constexpr int PARK_X = 395, PARK_Y = 395;  // pointer over the window, out of sight
+Rgb8 fields(Rgb c) { return {c.r >> 3, c.g >> 2, c.b >> 3}; }
+
+bool same(Rgb8 a, Rgb8 b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// boards_of_run: the models of the first games of a run seeded so, laid by
+// the game's own board code.
+std::vector<Model> boards_of_run(long seed, int games)
+{
+   use_depth(16);
+   srand(seed);
+   std::vector<Model> boards(games);
+   for (Model &m : boards) {
+      new_board();
+      for (int i = 0; i < CELL_COUNT; i++)
+         m.mine[i] = mines[i];
+   }
+   return boards;
+}
+
+Frame frame_of(const Model &m, bool decided)
+{
+   int shown[CELL_COUNT], count[CELL_COUNT];
+   for (int i = 0; i < CELL_COUNT; i++) {
+      shown[i] = m.shown(i, decided);
+      count[i] = m.count(i % BOARD_SIZE, i / BOARD_SIZE);
+   }
+   return board_frame(shown, count, 16);
+}
+
+Frame end_frame(const Model &m)
+{
+   Frame f = m.won() ? with_text(meshed(frame_of(m, true)), "Well done.", 100, 160, 239)
+                     : with_text(meshed(frame_of(m, true)), "Kaboom!", 100, 172, 227);
+   return with_text(f, "Press Any Key", 120, 148, 251);
+}
+
+class Session : public ::testing::Test {
+protected:
+   void start(long seed = FIXED_TIME)
+   {
+      boards = boards_of_run(seed, 2);
+      model = boards[0];
+      server = std::make_unique<XServer>(16);
+      d = server->display;
+      run = std::make_unique<GameRun>(game_env(*server, "XWIN", seed));
+      expect_screen(title_frame(), "the title", 10000);
+      // The library moves its pointer by the server's steps; a sweep to the
+      // top-left corner, where both stop, puts them in the same place.
+      move_pointer(d, 0, 0);
+      move_pointer(d, PARK_X, PARK_Y);
+   }
+
+   // mismatches: pixels of the window that differ from the frame, outside
+   // the corner where the pointer is parked.
+   int mismatches(const Frame &want, std::string *first = nullptr)
+   {
+      Grab g = grab_window(d);
+      int wrong = 0;
+      for (int y = 0; y < FRAME_SIDE; y++)
+         for (int x = 0; x < FRAME_SIDE; x++) {
+            if (x > POINTER_ZONE && y > POINTER_ZONE)
+               continue;
+            Rgb8 w = fields(want[y * FRAME_SIDE + x]), seen = g.at(x, y);
+            if (same(w, seen))
+               continue;
+            if (wrong++ == 0 && first)
+               *first = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                        std::to_string(seen.r) + "/" + std::to_string(seen.g) + "/" +
+                        std::to_string(seen.b) + ", not " + std::to_string(w.r) + "/" +
+                        std::to_string(w.g) + "/" + std::to_string(w.b);
+         }
+      return wrong;
+   }
+
+   // expect_screen: waits, within a bound, for the window to show the frame.
+   void expect_screen(const Frame &want, const std::string &what, int timeout_ms = 5000)
+   {
+      if (wait_for([&] { return mismatches(want) == 0; }, timeout_ms))
+         return;
+      std::string first;
+      int wrong = mismatches(want, &first);
+      if (!model.lost() && same(grab_window(d).at(0, 0), Rgb8{0, 0, 0}))
+         FAIL() << "the game shows a mesh where the model has none: the test's "
+                   "board is not the game's, so the harness is wrong (" << what << ")";
+      FAIL() << what << ": " << wrong << " pixels differ; first " << first;
+   }
+
+   void shot(const char *name)
+   {
+      if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS"))
+         save_png(*server, std::string(dir) + "/" + name + ".png");
+   }
+
+   void click(int cx, int cy, int button)
+   {
+      move_pointer(d, cx * 20 + 10, cy * 20 + 10);
+      hold_button(d, button);
+      move_pointer(d, PARK_X, PARK_Y);
+   }
+
+   // left, other: a click on the game and the same on the model.
+   void left(int cx, int cy)
+   {
+      click(cx, cy, 1);
+      model.left(cx, cy);
+   }
+   void other(int cx, int cy, int button = 3)
+   {
+      click(cx, cy, button);
+      model.other(cx, cy);
+   }
+
+   void start_play()
+   {
+      hold_key(d, "space");
+      expect_screen(frame_of(model, false), "a covered board");
+   }
+
+   // find: the first cell of the model that meets the condition.
+   template <typename F> std::pair<int, int> find(F condition)
+   {
+      for (int i = 0; i < CELL_COUNT; i++)
+         if (condition(i % BOARD_SIZE, i / BOARD_SIZE, i))
+            return {i % BOARD_SIZE, i / BOARD_SIZE};
+      ADD_FAILURE() << "no such cell on this board";
+      return {0, 0};
+   }
+
+   void quit_with_escape()
+   {
+      hold_key(d, "Escape", 150);
+      EXPECT_EQ(run->wait_status(5000), 0) << run->error_output();
+   }
+
+   std::vector<Model> boards;
+   Model model;
+   std::unique_ptr<XServer> server;
+   Display *d = nullptr;
+   std::unique_ptr<GameRun> run;
+};
 
 TEST(Game, WithoutADisplayItSaysSoAndExitsWithOne)
 {
@@ -36,54 +181,170 @@ TEST(Game, WithNoModeAtAnyDepthItSaysSoAndExitsWithOne)
    EXPECT_NE(err.find("DGA"), std::string::npos) << err;  // the library's reason
 }
 
-// safe_cells: cells without a mine on the first board of a run seeded so.
-std::vector<bool> safe_cells(long seed)
+// On an ordinary 24-bit desktop the game converts its 16-bit picture.
+TEST(Game, PlaysOnATwentyFourBitDisplay)
 {
-   use_depth(16);
-   srand(seed);
-   new_board();
-   std::vector<bool> safe(CELL_COUNT);
-   for (int i = 0; i < CELL_COUNT; i++)
-      safe[i] = !mines[i];
-   return safe;
-}
-
-TEST(Game, TitleThenAClickThenEscape)
-{
-   // The clock is fixed at start; a slow start may still see the next second.
-   std::vector<bool> safe = safe_cells(FIXED_TIME), safe_later = safe_cells(FIXED_TIME + 1);
-   int cell = -1;
-   for (int i = 0; i < CELL_COUNT && cell < 0; i++)
-      if (safe[i] && safe_later[i] && i % BOARD_SIZE < 15 && i / BOARD_SIZE < 15)
-         cell = i;
-   ASSERT_GE(cell, 0);
-   int cx = cell % BOARD_SIZE, cy = cell / BOARD_SIZE;
-
+   Model m = boards_of_run(FIXED_TIME, 1)[0];
    XServer x;
    Display *d = x.display;
    GameRun run(game_env(x, "XWIN"));
    ASSERT_TRUE(wait_for([&] {
-      return near(pixel_at(d, 5, 5), GROUND) && near(pixel_at(d, 190, 290), SMALL_DISC);
+      return near(pixel_at(d, 5, 5), {0, 64, 0}) && near(pixel_at(d, 190, 290), {40, 40, 40});
    }, 10000)) << run.error_output();
    move_pointer(d, PARK_X, PARK_Y);
-   hold_button(d, 1);  // a click does not leave the title
-   EXPECT_FALSE(wait_for([&] { return !near(pixel_at(d, 5, 5), GROUND); }, 300));
-
    hold_key(d, "space");
-   ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, 10, 10), COVERED); }));
-   move_pointer(d, cx * 20 + 10, cy * 20 + 10);
+   ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, 10, 10), {128, 128, 128}); }));
+   int cell = 0;
+   while (m.mine[cell] || m.count(cell % 20, cell / 20) == 0)
+      cell++;
+   move_pointer(d, cell % 20 * 20 + 10, cell / 20 * 20 + 10);
    hold_button(d, 1);
    move_pointer(d, PARK_X, PARK_Y);
-   EXPECT_TRUE(wait_for([&] { return near(pixel_at(d, cx * 20 + 2, cy * 20 + 17), OPEN); }))
-      << "cell " << cx << "," << cy << " did not open";
-
-   move_pointer(d, 310, 310);  // cell (15, 15): a right click flags it
-   hold_button(d, 3);
-   move_pointer(d, PARK_X, PARK_Y);
-   EXPECT_TRUE(wait_for([&] { return near(pixel_at(d, 305, 305), FLAGGED, 12); }));
-
+   EXPECT_TRUE(wait_for([&] {
+      return near(pixel_at(d, cell % 20 * 20 + 2, cell / 20 * 20 + 17), {64, 64, 64});
+   })) << "cell " << cell << " did not open";
    hold_key(d, "Escape", 150);
    EXPECT_EQ(run.wait_status(5000), 0);
+}
+
+TEST_F(Session, TitleWaitsForAKeyThenShowsACoveredBoard)
+{
+   start();
+   shot("title");
+   click(10, 10, 1);  // clicks do nothing on the title
+   EXPECT_FALSE(wait_for([&] { return mismatches(title_frame()) != 0; }, 300));
+   start_play();
+   quit_with_escape();
+}
+
+TEST_F(Session, RevealsAndFlagsAsAPlayerClicks)
+{
+   start();
+   start_play();
+   auto [bx, by] = find([&](int x, int y, int i) { return !model.mine[i] && model.count(x, y) == 0; });
+   left(bx, by);
+   ASSERT_FALSE(model.won());
+   expect_screen(frame_of(model, false), "a blank region and its ring");
+   auto covered_numbered = [&](int x, int y, int i) {
+      return !model.mine[i] && !model.open[i] && !model.flag[i] && model.count(x, y) > 0 &&
+             x < 19 && y < 19;
+   };
+   auto [nx, ny] = find(covered_numbered);
+   left(nx, ny);
+   expect_screen(frame_of(model, false), "a single numbered cell");
+
+   // Pressed on one cell and let go over the next: no click. The flag that
+   // follows shows that the first did nothing.
+   auto [ax, ay] = find(covered_numbered);
+   move_pointer(d, ax * 20 + 10, ay * 20 + 10);
+   set_button(d, 1, true);
+   move_pointer(d, ax * 20 + 30, ay * 20 + 10);
+   set_button(d, 1, false);
+   move_pointer(d, PARK_X, PARK_Y);
+   auto [fx, fy] = find([&](int, int, int i) { return !model.open[i] && !model.flag[i]; });
+   other(fx, fy, 3);
+   expect_screen(frame_of(model, false), "a release over another cell, then a right click");
+
+   // Away and back with the button held: the click counts.
+   move_pointer(d, ax * 20 + 10, ay * 20 + 10);
+   set_button(d, 1, true);
+   move_pointer(d, ax * 20 + 30, ay * 20 + 30);
+   move_pointer(d, ax * 20 + 2, ay * 20 + 17);
+   set_button(d, 1, false);
+   move_pointer(d, PARK_X, PARK_Y);
+   model.left(ax, ay);
+   expect_screen(frame_of(model, false), "a press, away and back");
+
+   auto [mx, my] = find([&](int, int, int i) { return !model.open[i] && !model.flag[i]; });
+   other(mx, my, 2);  // the middle button
+   expect_screen(frame_of(model, false), "a middle click");
+   other(nx, ny, 3);  // an open numbered cell turns green, its number gone
+   expect_screen(frame_of(model, false), "a right click on an open number");
+   shot("playing");
+   quit_with_escape();
+}
+
+// next_safe: a covered blank cell while one is left, then any safe cell
+// still shut: the way a player clears a board in few clicks.
+std::pair<int, int> next_safe(const Model &m)
+{
+   int pick = -1;
+   for (int i = 0; i < CELL_COUNT && pick < 0; i++)
+      if (!m.mine[i] && !m.open[i] && m.count(i % BOARD_SIZE, i / BOARD_SIZE) == 0)
+         pick = i;
+   for (int i = 0; i < CELL_COUNT && pick < 0; i++)
+      if (!m.mine[i] && !m.open[i])
+         pick = i;
+   return {pick % BOARD_SIZE, pick / BOARD_SIZE};
+}
+
+TEST_F(Session, WinShowsEveryMineThenTheNextGameFollows)
+{
+   start();
+   start_play();
+   while (!model.won()) {
+      auto [cx, cy] = next_safe(model);
+      left(cx, cy);
+   }
+   expect_screen(end_frame(model), "the won end screen");
+   shot("won");
+   hold_key(d, "space");
+   expect_screen(title_frame(), "the next title");
+   model = boards[1];
+   start_play();
+   auto [bx, by] = find([&](int x, int y, int i) { return !model.mine[i] && model.count(x, y) == 0; });
+   left(bx, by);
+   expect_screen(frame_of(model, false), "the second board, as the seed lays it");
+   quit_with_escape();
+}
+
+TEST_F(Session, MineHitShowsEveryMineAndEscapeOnlyEndsTheEndScreen)
+{
+   start();
+   start_play();
+   auto [sx, sy] = find([&](int x, int y, int i) { return !model.mine[i] && model.count(x, y) > 0; });
+   left(sx, sy);
+   auto [fx, fy] = find([&](int, int, int i) { return model.mine[i]; });
+   other(fx, fy);  // a flagged mine is shown as a mine at the end
+   auto [mx, my] = find([&](int, int, int i) { return model.mine[i] && !model.flag[i]; });
+   left(mx, my);
+   ASSERT_TRUE(model.lost());
+   expect_screen(end_frame(model), "the lost end screen");
+   shot("lost");
+   hold_key(d, "Escape", 150);
+   expect_screen(title_frame(), "the next title after Escape on the end screen");
+   EXPECT_EQ(run->wait_status(0), -1) << "Escape on the end screen ended the game";
+   model = boards[1];
+   start_play();
+   quit_with_escape();
+}
+
+TEST_F(Session, KeyPressedDuringPlayEndsTheEndScreenAtOnce)
+{
+   start();
+   start_play();
+   hold_key(d, "a");  // not acted on in play: it waits in the key buffer
+   expect_screen(frame_of(model, false), "the board after a key in play");
+   auto [mx, my] = find([&](int, int, int i) { return model.mine[i]; });
+   left(mx, my);
+   expect_screen(title_frame(), "the next title, without a key");
+   EXPECT_EQ(run->wait_status(0), -1);
+}
+
+// Escape may still be down at the first pass of play, or not; either the
+// game ends or the board comes, but the title never stays.
+TEST_F(Session, EscapeOnTheTitleEndsTheTitle)
+{
+   start();
+   hold_key(d, "Escape", 150);
+   int status = -1;
+   bool moved_on = wait_for([&] {
+      status = run->wait_status(0);
+      return status == 0 || mismatches(frame_of(model, false)) == 0;
+   });
+   EXPECT_TRUE(moved_on) << "the title stayed after Escape";
+   if (status != 0)
+      quit_with_escape();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -34,8 +35,9 @@ static std::string temp_dir()
    return pattern;
 }
 
-XServer::XServer()
+XServer::XServer(int depth)
 {
+   std::string screen = "640x480x" + std::to_string(depth);
    int fds[2];
    if (pipe(fds) != 0)
       throw std::runtime_error("pipe failed");
@@ -46,7 +48,7 @@ XServer::XServer()
       dup2(null, 1);
       dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
-      execlp(XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+      execlp(XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
              "-nolisten", "tcp", "-noreset", (char *)nullptr);
       _exit(127);
    }
@@ -81,13 +83,17 @@ std::string config_dir(const std::string &gfx_card)
    return dir;
 }
 
-std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card)
+std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
+                                  long start_time)
 {
+   time_t t = start_time;
+   char faketime[64];
+   strftime(faketime, sizeof faketime, "FAKETIME=@%Y-%m-%d %H:%M:%S", gmtime(&t));
    return {
       "DISPLAY=" + x.name,
       "ALLEGRO=" + config_dir(gfx_card),
       std::string("LD_PRELOAD=") + FAKETIME_LIB,
-      "FAKETIME=@2026-01-01 00:00:00",
+      faketime,
       "TZ=UTC",
    };
 }
@@ -133,15 +139,16 @@ GameRun::~GameRun()
 
 int GameRun::wait_status(int timeout_ms)
 {
-   for (int waited = 0; waited <= timeout_ms; waited += 10) {
+   for (int waited = 0; pid > 0 && waited <= timeout_ms; waited += 10) {
       int status;
       if (waitpid(pid, &status, WNOHANG) == pid) {
          pid = -1;
-         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+         exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      } else {
+         sleep_ms(10);
       }
-      sleep_ms(10);
    }
-   return -1;
+   return exit_status;
 }
 
 std::string GameRun::error_output() const
@@ -171,6 +178,13 @@ static void hold(Display *d, int ms, const std::function<void(Bool)> &event)
    sleep_ms(30);
 }
 
+void set_button(Display *d, int button, bool down)
+{
+   XTestFakeButtonEvent(d, button, down, CurrentTime);
+   XSync(d, False);
+   sleep_ms(60);
+}
+
 void hold_button(Display *d, int button, int ms)
 {
    hold(d, ms, [&](Bool down) { XTestFakeButtonEvent(d, button, down, CurrentTime); });
@@ -194,6 +208,30 @@ bool near(Rgb8 seen, Rgb8 want, int tolerance)
 {
    return abs(seen.r - want.r) <= tolerance && abs(seen.g - want.g) <= tolerance &&
           abs(seen.b - want.b) <= tolerance;
+}
+
+Grab grab_window(Display *d)
+{
+   XImage *image = XGetImage(d, DefaultRootWindow(d), 0, 0, 400, 400, AllPlanes, ZPixmap);
+   if (image->depth != 16 || image->red_mask != 0xf800 || image->green_mask != 0x07e0)
+      throw std::runtime_error("grab_window needs a 16-bit 5-6-5 server");
+   Grab g;
+   g.fields.resize(400 * 400);
+   for (int y = 0; y < 400; y++)
+      for (int x = 0; x < 400; x++) {
+         unsigned long p = XGetPixel(image, x, y);
+         g.fields[y * 400 + x] = {int((p >> 11) & 31), int((p >> 5) & 63), int(p & 31)};
+      }
+   XDestroyImage(image);
+   return g;
+}
+
+void save_png(const XServer &x, const std::string &path)
+{
+   std::string command = "import -display " + x.name +
+                         " -window root -crop 400x400+0+0 +repage '" + path + "'";
+   if (system(command.c_str()) != 0)
+      throw std::runtime_error("cannot save " + path);
 }
 
 bool wait_for(const std::function<bool()> &condition, int timeout_ms)

@@ -18,7 +18,7 @@ struct Rgb8 {
 
 // An Xvfb on a display number of its own, stopped when this goes away.
 struct XServer {
-   XServer();
+   explicit XServer(int depth = 24);
    ~XServer();
    std::string name;  // ":N"
    Display *display = nullptr;
@@ -35,21 +35,36 @@ struct GameRun {
    int wait_status(int timeout_ms);
    std::string error_output() const;
    pid_t pid = -1;
+   int exit_status = -1;  // once the process has ended
    std::string stderr_path;
 };
 
 // A directory holding an allegro.cfg that names a graphics driver.
 std::string config_dir(const std::string &gfx_card);
 
-// The environment for a game in this server with a fixed clock.
-std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card);
+// The environment for a game in this server whose clock starts at the
+// given second (UTC), so that it seeds its boards with that number.
 constexpr long FIXED_TIME = 1767225600;  // 2026-01-01 00:00:00 UTC
+std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
+                                  long start_time = FIXED_TIME);
 
 void move_pointer(Display *d, int x, int y);
+void set_button(Display *d, int button, bool down);
 void hold_button(Display *d, int button, int ms = 80);
 void hold_key(Display *d, const char *keysym_name, int ms = 80);
 Rgb8 pixel_at(Display *d, int x, int y);
 bool near(Rgb8 seen, Rgb8 want, int tolerance = 8);
+
+// A 400 x 400 grab of the window at 0,0 on a 16-bit server: each pixel as
+// its 5, 6 and 5 bit fields, exactly as the game's 16-bit colours pack.
+struct Grab {
+   std::vector<Rgb8> fields;
+   Rgb8 at(int x, int y) const { return fields[y * 400 + x]; }
+};
+Grab grab_window(Display *d);
+
+// save_png: the window as a PNG, through ImageMagick's import.
+void save_png(const XServer &x, const std::string &path);
 
 // wait_for: polls until the condition holds, at most timeout_ms.
 bool wait_for(const std::function<bool()> &condition, int timeout_ms = 5000);
