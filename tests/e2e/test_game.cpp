@@ -104,7 +104,7 @@ protected:
          return;
       std::string first;
       int wrong = mismatches(want, &first);
-      if (!model.lost() && same(grab_window(d).at(0, 0), Rgb8{0, 0, 0}))
+      if (!model.lost() && !model.won() && same(grab_window(d).at(0, 0), Rgb8{0, 0, 0}))
          FAIL() << "the game shows a mesh where the model has none: the test's "
                    "board is not the game's, so the harness is wrong (" << what << ")";
       FAIL() << what << ": " << wrong << " pixels differ; first " << first;
@@ -217,13 +217,43 @@ TEST_F(Session, TitleWaitsForAKeyThenShowsACoveredBoard)
    quit_with_escape();
 }
 
+// corner_touch: a blank cell of the board that touches another blank cell
+// only at a corner, that one's region apart from its own, or -1.
+int corner_touch(const Model &board)
+{
+   for (int y = 0; y < 19; y++)
+      for (int x = 0; x < 20; x++)
+         for (int dx : {-1, 1}) {
+            int ox = x + dx, oy = y + 1;
+            if (ox < 0 || ox > 19)
+               continue;
+            Model m = board;
+            if (m.mine[y * 20 + x] || m.mine[oy * 20 + ox] || m.count(x, y) || m.count(ox, oy) ||
+                !m.count(ox, y) || !m.count(x, oy))
+               continue;
+            m.left(x, y);
+            Model other = board;
+            other.left(ox, oy);
+            bool apart = false;  // the other region reaches cells this one does not
+            for (int i = 0; i < CELL_COUNT; i++)
+               apart |= other.open[i] && !m.open[i];
+            if (apart && !m.won())
+               return y * 20 + x;
+         }
+   return -1;
+}
+
 TEST_F(Session, RevealsAndFlagsAsAPlayerClicks)
 {
-   start();
+   // A board where the blank region clicked touches another only at a
+   // corner: the ring opens the corner cell, but no flood may go on from it.
+   long seed = FIXED_TIME;
+   while (corner_touch(boards_of_run(seed, 1)[0]) < 0)
+      seed++;
+   start(seed);
    start_play();
-   auto [bx, by] = find([&](int x, int y, int i) { return !model.mine[i] && model.count(x, y) == 0; });
-   left(bx, by);
-   ASSERT_FALSE(model.won());
+   int blank = corner_touch(model);
+   left(blank % 20, blank / 20);
    expect_screen(frame_of(model, false), "a blank region and its ring");
    auto covered_numbered = [&](int x, int y, int i) {
       return !model.mine[i] && !model.open[i] && !model.flag[i] && model.count(x, y) > 0 &&
@@ -285,6 +315,8 @@ TEST_F(Session, WinShowsEveryMineThenTheNextGameFollows)
    while (!model.won()) {
       auto [cx, cy] = next_safe(model);
       left(cx, cy);
+      if (!model.won())
+         expect_screen(frame_of(model, false), "the board being cleared");
    }
    expect_screen(end_frame(model), "the won end screen");
    shot("won");
