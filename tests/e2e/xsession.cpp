@@ -98,8 +98,10 @@ std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
    };
 }
 
-GameRun::GameRun(const std::vector<std::string> &env)
+GameRun::GameRun(const std::vector<std::string> &env, const std::vector<std::string> &wrapper)
 {
+   std::vector<std::string> command = wrapper;
+   command.push_back(QUARRYFUSE_BIN);
    std::vector<std::string> vars;
    for (char **e = environ; *e; e++) {
       std::string var = *e;
@@ -115,16 +117,18 @@ GameRun::GameRun(const std::vector<std::string> &env)
       if (change.find('=') != std::string::npos)
          vars.push_back(change);
    stderr_path = temp_dir() + "/stderr";
+   std::vector<char *> envp, argv;
+   for (std::string &v : vars)
+      envp.push_back(v.data());
+   envp.push_back(nullptr);
+   for (std::string &word : command)
+      argv.push_back(word.data());
+   argv.push_back(nullptr);
    pid = fork();
    if (pid == 0) {
-      std::vector<char *> envp;
-      for (std::string &v : vars)
-         envp.push_back(v.data());
-      envp.push_back(nullptr);
       int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err, 2);
-      char *argv[] = {const_cast<char *>("quarryfuse"), nullptr};
-      execve(QUARRYFUSE_BIN, argv, envp.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
    }
 }

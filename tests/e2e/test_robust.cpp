@@ -1,0 +1,140 @@
+// The real game under valgrind, and under a storm of random X input.
+
+#include <unistd.h>
+
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "xsession.h"
+
+#include <X11/extensions/XTest.h>  // after gtest: X defines None and Bool
+
+namespace {
+
+const Rgb8 GROUND = {0, 64, 0};
+const Rgb8 SMALL_DISC = {40, 40, 40};
+const Rgb8 COVERED = {128, 128, 128};
+const Rgb8 FLAGGED = {0, 200, 0};
+const Rgb8 BLACK = {0, 0, 0};
+
+bool on_title(Display *d)
+{
+   return near(pixel_at(d, 5, 5), GROUND) && near(pixel_at(d, 190, 290), SMALL_DISC);
+}
+
+// on_end_screen: the top-left pixel is a cell border in play, black after
+// the wipe.
+bool on_end_screen(Display *d) { return near(pixel_at(d, 0, 0), BLACK, 2); }
+
+// The library moves its pointer by the server's steps; a sweep to the
+// top-left corner, where both stop, puts them in the same place.
+void sync_pointer(Display *d)
+{
+   move_pointer(d, 0, 0);
+   move_pointer(d, 399, 399);
+}
+
+// covered_cell: a cell the window shows covered, or -1.
+int covered_cell(Display *d)
+{
+   for (int i = 0; i < 399; i++)
+      if (near(pixel_at(d, i % 20 * 20 + 4, i / 20 * 20 + 4), COVERED))
+         return i;
+   return -1;
+}
+
+void click_cell(Display *d, int cell, int button, int ms = 80)
+{
+   move_pointer(d, cell % 20 * 20 + 10, cell / 20 * 20 + 10);
+   hold_button(d, button, ms);
+   move_pointer(d, 399, 399);
+}
+
+TEST(Valgrind, AWholeGameHasNoMemoryErrorsOrLeaks)
+{
+   XServer x;
+   Display *d = x.display;
+   GameRun run({"DISPLAY=" + x.name, "ALLEGRO=" + config_dir("XWIN")},
+               {VALGRIND_PATH, "--error-exitcode=99", "--leak-check=full",
+                "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
+                "--track-origins=yes", "--num-callers=30",
+                // The play loop never pauses; without fair turns the library's
+                // input thread would hardly run under valgrind.
+                "--fair-sched=yes"});
+   ASSERT_TRUE(wait_for([&] { return on_title(d); }, 60000)) << run.error_output();
+   sync_pointer(d);
+   hold_key(d, "space", 150);
+   ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, 10, 10), COVERED); }, 20000));
+   // Left clicks on what is still covered, until a mine or the last safe
+   // cell ends the game.
+   for (int clicks = 0; clicks < 400 && !on_end_screen(d); clicks++) {
+      int cell = covered_cell(d);
+      ASSERT_GE(cell, 0) << "no covered cell left, and no end screen";
+      click_cell(d, cell, clicks % 7 == 3 ? 3 : 1, 150);
+      wait_for([&] { return !near(pixel_at(d, cell % 20 * 20 + 4, cell / 20 * 20 + 4), COVERED); },
+               3000);
+   }
+   ASSERT_TRUE(wait_for([&] { return on_end_screen(d); }, 20000));
+   hold_key(d, "space", 150);
+   ASSERT_TRUE(wait_for([&] { return on_title(d); }, 20000));
+   hold_key(d, "space", 150);
+   ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, 10, 10), COVERED); }, 20000));
+   hold_key(d, "Escape", 300);
+   EXPECT_EQ(run.wait_status(60000), 0) << run.error_output();
+}
+
+TEST(InputStorm, TheGameLivesThroughItAndStillPlays)
+{
+   XServer x;
+   Display *d = x.display;
+   GameRun run({"DISPLAY=" + x.name, "ALLEGRO=" + config_dir("XWIN")});
+   ASSERT_TRUE(wait_for([&] { return on_title(d); }, 10000)) << run.error_output();
+   sync_pointer(d);
+
+   // About 3000 events over 20 seconds: moves anywhere on the server's
+   // screen, presses and releases of the three buttons, and keys but Escape.
+   std::mt19937 rng(2026);
+   const char *keys[] = {"a", "q", "space", "Return", "Left", "1", "F1", "Shift_L"};
+   bool down[4] = {};
+   for (int event = 0; event < 3000; event++) {
+      int r = rng() % 10;
+      if (r < 5) {
+         XTestFakeMotionEvent(d, 0, rng() % 640, rng() % 480, CurrentTime);
+      } else if (r < 8) {
+         int b = 1 + rng() % 3;
+         down[b] = !down[b];
+         XTestFakeButtonEvent(d, b, down[b], CurrentTime);
+      } else {
+         KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keys[rng() % 8]));
+         XTestFakeKeyEvent(d, code, True, CurrentTime);
+         XTestFakeKeyEvent(d, code, False, CurrentTime);
+      }
+      XFlush(d);
+      usleep(6500);
+   }
+   for (int b = 1; b <= 3; b++)
+      if (down[b])
+         XTestFakeButtonEvent(d, b, False, CurrentTime);
+   XSync(d, False);
+   ASSERT_EQ(run.wait_status(200), -1) << "the game ended in the storm: " << run.error_output();
+
+   // Back to play from wherever the storm left the game, then a flag.
+   sync_pointer(d);
+   for (int tries = 0; tries < 10 && (on_title(d) || on_end_screen(d)); tries++) {
+      hold_key(d, "space");
+      usleep(300000);
+   }
+   ASSERT_FALSE(on_title(d) || on_end_screen(d));
+   int cell = covered_cell(d);
+   ASSERT_GE(cell, 0);
+   click_cell(d, cell, 3);
+   EXPECT_TRUE(wait_for([&] {
+      return near(pixel_at(d, cell % 20 * 20 + 4, cell / 20 * 20 + 4), FLAGGED, 12);
+   })) << "a right click after the storm did not flag cell " << cell;
+   hold_key(d, "Escape", 150);
+   EXPECT_EQ(run.wait_status(5000), 0) << run.error_output();
+}
+
+}  // namespace
