@@ -1,0 +1,40 @@
+# Installing the game as a desktop game, and its Debian package.
+
+include(GNUInstallDirs)
+set(QUARRYFUSE_GAMES_DIR games CACHE STRING "Where the game's binary goes, under the prefix")
+
+install(TARGETS quarryfuse RUNTIME DESTINATION ${QUARRYFUSE_GAMES_DIR})
+install(FILES data/quarryfuse.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 48 64 128)
+  install(FILES data/icons/${size}/quarryfuse.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES data/quarryfuse.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The manual page and the changelog go in compressed, with no time stamp.
+foreach(doc quarryfuse.6 changelog)
+  add_custom_command(OUTPUT ${doc}.gz
+                     COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/data/${doc} > ${doc}.gz
+                     DEPENDS data/${doc})
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS quarryfuse.6.gz changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/quarryfuse.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES data/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quarryfuse)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quarryfuse)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mine-clearing puzzle game")
+# CPack puts the summary first and indents these lines under it.
+set(CPACK_PACKAGE_DESCRIPTION
+    "Open every cell of a 20 x 20 board that holds no mine, and touch\nnone of the mines. Left click uncovers a cell, any other click flags it;\na cell with no mine around it opens its whole blank region.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quarryfuse developers <developers@quarryfuse.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# dpkg-shlibdeps names the Allegro 4 runtime and the C and C++ runtimes.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
