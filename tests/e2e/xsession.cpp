@@ -98,10 +98,11 @@ std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
    };
 }
 
-GameRun::GameRun(const std::vector<std::string> &env, const std::vector<std::string> &wrapper)
+GameRun::GameRun(const std::vector<std::string> &env, const std::vector<std::string> &wrapper,
+                 const std::string &program)
 {
    std::vector<std::string> command = wrapper;
-   command.push_back(QUARRYFUSE_BIN);
+   command.push_back(program);
    std::vector<std::string> vars;
    for (char **e = environ; *e; e++) {
       std::string var = *e;

@@ -28,9 +28,11 @@ struct XServer {
 // A run of the game binary, ended by kill if it is still running at the end.
 struct GameRun {
    // env: variables to set ("NAME=value") or, as "NAME", to remove.
-   // wrapper: a command line that runs the game, such as valgrind's.
+   // wrapper: a command line that runs the game, such as valgrind's;
+   // program: another program to run in the game's place.
    explicit GameRun(const std::vector<std::string> &env,
-                    const std::vector<std::string> &wrapper = {});
+                    const std::vector<std::string> &wrapper = {},
+                    const std::string &program = QUARRYFUSE_BIN);
    ~GameRun();
    // wait_status: the exit status, or -1 past the timeout; a signal ending
    // the process gives 128 + the signal.

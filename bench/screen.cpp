@@ -1,0 +1,247 @@
+// screen.cpp: what a player waits for, measured on a real X server against
+// the floor program: click-to-picture latency, start-up to the first
+// picture, the end-screen wipe as it reaches the screen, and peak memory.
+// Usage: screen_bench [clicks] [latency.csv]
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <allegro.h>
+
+#include "board.h"
+#include "xsession.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t)
+{
+   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// raw: the 16-bit pixel at x, y, as 5-6-5 fields.
+Rgb8 raw(Display *d, int x, int y)
+{
+   XImage *image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+   unsigned long p = XGetPixel(image, 0, 0);
+   XDestroyImage(image);
+   return {int(p >> 11 & 31), int(p >> 5 & 63), int(p & 31)};
+}
+
+bool is(Rgb8 seen, int r, int g, int b)
+{
+   return seen.r == r >> 3 && seen.g == g >> 2 && seen.b == b >> 3;
+}
+
+// spin_until: polls without sleeping, for the first moment it holds.
+template <typename F> bool spin_until(F condition, double timeout_ms)
+{
+   Clock::time_point start = Clock::now();
+   while (ms_since(start) < timeout_ms)
+      if (condition())
+         return true;
+   return false;
+}
+
+long peak_kib(pid_t pid)
+{
+   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+   std::string line;
+   while (std::getline(status, line))
+      if (line.rfind("VmHWM:", 0) == 0)
+         return atol(line.c_str() + 6);
+   return -1;
+}
+
+// cpu_seconds: the user and system time the process has used so far.
+double cpu_seconds(pid_t pid)
+{
+   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+   // The fields after the command name's closing parenthesis; utime and
+   // stime are the 12th and 13th of them.
+   std::istringstream rest(text.substr(text.rfind(')') + 2));
+   std::string field;
+   double ticks = 0;
+   for (int i = 1; i <= 13 && rest >> field; i++)
+      if (i >= 12)
+         ticks += atof(field.c_str());
+   return ticks / sysconf(_SC_CLK_TCK);
+}
+
+struct Figures {
+   std::vector<double> start_ms;
+   std::vector<double> latency_ms;
+   double idle_core = 0;  // share of one core used while waiting for input
+   double mine_to_mesh_ms = -1;
+   double wipe_ms = -1;
+   long peak_kib = 0;
+};
+
+// first_picture: starts the program and waits for its first picture.
+double first_picture(const XServer &x, GameRun *&run, const std::string &program)
+{
+   Clock::time_point launched = Clock::now();
+   run = new GameRun(game_env(x, "XWIN"), {}, program);
+   if (!spin_until([&] { return is(raw(x.display, 5, 5), 0, 64, 0); }, 20000)) {
+      fprintf(stderr, "%s showed no first picture: %s\n", program.c_str(),
+              run->error_output().c_str());
+      exit(1);
+   }
+   return ms_since(launched);
+}
+
+constexpr int STARTS = 30;
+
+// start_times: the time to the first picture of each program, started in
+// turns on one server so that a slow spell of the machine hits both alike.
+void start_times(Figures &game, Figures &floor)
+{
+   XServer x(16);
+   for (int i = 0; i < STARTS; i++)
+      for (Figures *f : {&game, &floor}) {
+         GameRun *run = nullptr;
+         f->start_ms.push_back(first_picture(x, run, f == &game ? QUARRYFUSE_BIN : FLOOR_BIN));
+         delete run;  // ends it
+         XFillRectangle(x.display, DefaultRootWindow(x.display), DefaultGC(x.display, 0), 0,
+                        0, 400, 400);
+         XSync(x.display, False);
+      }
+}
+
+double percentile(std::vector<double> v, double p)
+{
+   std::sort(v.begin(), v.end());
+   size_t i = std::min(v.size() - 1, size_t(p * v.size()));
+   return v[i];
+}
+
+// a_mine: a cell of the first board the game lays from this seed.
+int a_mine(long seed)
+{
+   set_color_depth(16);
+   for (BITMAP **map : {&state_map, &fill_map, &snapshot_map, &reveal_map})
+      *map = create_bitmap(BOARD_SIZE, BOARD_SIZE);
+   srand(seed);
+   new_board();
+   for (int i = CELL_COUNT - 1; i >= 0; i--)
+      if (mines[i])
+         return i;
+   return -1;
+}
+
+Figures measure(const std::string &program, bool is_game, int clicks)
+{
+   Figures f;
+   XServer x(16);
+   Display *d = x.display;
+   GameRun *run_ptr = nullptr;
+   first_picture(x, run_ptr, program);
+   std::unique_ptr<GameRun> owner(run_ptr);
+   GameRun &run = *owner;
+   move_pointer(d, 0, 0);  // the library follows the server's pointer by steps
+   move_pointer(d, 399, 399);
+   if (is_game) {
+      hold_key(d, "space");
+      spin_until([&] { return is(raw(d, 10, 10), 128, 128, 128); }, 5000);
+   }
+   // Right clicks on the cells of the top rows, one after another: each
+   // turns its cell green in both programs.
+   for (int i = 0; i < clicks; i++) {
+      int cx = i % 20 * 20, cy = i / 20 * 20;
+      move_pointer(d, cx + 10, cy + 10);
+      XTestFakeButtonEvent(d, 3, True, CurrentTime);
+      XSync(d, False);
+      usleep(60000);
+      XTestFakeButtonEvent(d, 3, False, CurrentTime);
+      XSync(d, False);
+      Clock::time_point released = Clock::now();
+      if (!spin_until([&] { return is(raw(d, cx + 4, cy + 4), 0, 200, 0); }, 2000)) {
+         fprintf(stderr, "click %d was not seen\n", i);
+         continue;
+      }
+      f.latency_ms.push_back(ms_since(released));
+   }
+   f.peak_kib = peak_kib(run.pid);
+   double cpu = cpu_seconds(run.pid);
+   usleep(2000000);
+   f.idle_core = (cpu_seconds(run.pid) - cpu) / 2.0;
+   if (is_game) {
+      // A mine: the last frame, then the wipe from column 0 to column 398.
+      int mine = a_mine(FIXED_TIME);
+      move_pointer(d, mine % 20 * 20 + 10, mine / 20 * 20 + 10);
+      XTestFakeButtonEvent(d, 1, True, CurrentTime);
+      XSync(d, False);
+      usleep(60000);
+      XTestFakeButtonEvent(d, 1, False, CurrentTime);
+      XSync(d, False);
+      Clock::time_point released = Clock::now(), first;
+      if (spin_until([&] { return is(raw(d, 0, 11), 0, 0, 0); }, 5000)) {
+         first = Clock::now();
+         if (spin_until([&] { return is(raw(d, 398, 11), 0, 0, 0); }, 5000)) {
+            f.wipe_ms = ms_since(first);
+            f.mine_to_mesh_ms = ms_since(released);
+         }
+      }
+      hold_key(d, "space");  // to the next title
+      hold_key(d, "space");  // and into play, where Escape counts
+   }
+   hold_key(d, "Escape", 150);
+   run.wait_status(5000);
+   return f;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+      return 1;
+   int clicks = argc > 1 ? atoi(argv[1]) : 60;
+   Figures game = measure(QUARRYFUSE_BIN, true, clicks);
+   Figures floor = measure(FLOOR_BIN, false, clicks);
+   start_times(game, floor);
+
+   printf("| figure | game | floor | ratio |\n|---|---|---|---|\n");
+   auto row = [](const char *name, double g, double f) {
+      printf("| %s | %.2f | %.2f | %.3f |\n", name, g, f, g / f);
+   };
+   row("click to picture, median (ms)", percentile(game.latency_ms, 0.5),
+       percentile(floor.latency_ms, 0.5));
+   row("click to picture, 95th percentile (ms)", percentile(game.latency_ms, 0.95),
+       percentile(floor.latency_ms, 0.95));
+   row("start to first picture, median of 30 (ms)", percentile(game.start_ms, 0.5),
+       percentile(floor.start_ms, 0.5));
+   row("peak resident memory (KiB)", game.peak_kib, floor.peak_kib);
+   row("one core's time used while waiting for input", game.idle_core, floor.idle_core);
+   printf("\nclicks measured: game %zu, floor %zu of %d\n", game.latency_ms.size(),
+          floor.latency_ms.size(), clicks);
+   printf("mine click released to the whole mesh on the screen: %.2f ms\n",
+          game.mine_to_mesh_ms);
+   printf("end-screen wipe on the screen, first to last changed frame: %.2f ms\n",
+          game.wipe_ms);
+   if (argc > 2) {
+      std::ofstream csv(argv[2]);
+      csv << "program,latency_ms\n";
+      for (double v : game.latency_ms)
+         csv << "game," << v << "\n";
+      for (double v : floor.latency_ms)
+         csv << "floor," << v << "\n";
+   }
+   return 0;
+}
