@@ -1,7 +1,6 @@
 // micro.cpp: the game's hot paths on memory bitmaps, each beside the floor
 // that the library itself sets for the same picture or copy.
 
-#include <cerrno>
 #include <cstdlib>
 
 #include <allegro.h>
@@ -9,6 +8,7 @@
 
 #include "board.h"
 #include "draw.h"
+#include "headless.h"
 
 namespace {
 
@@ -160,21 +160,12 @@ void BM_floor_wipe(benchmark::State &state)
 }
 BENCHMARK(BM_floor_wipe)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 
-// The display-less system has no keyboard driver, and without one readkey
-// leaves the key buffer alone; an inert one lets the key wait run.
-KEYBOARD_DRIVER inert_keyboard = {};
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+   if (!start_headless())
       return 1;
-   keyboard_driver = &inert_keyboard;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-   text_mode(-1);
-#pragma GCC diagnostic pop
    benchmark::Initialize(&argc, argv);
    benchmark::RunSpecifiedBenchmarks();
    return 0;

@@ -2,13 +2,12 @@
 
 #include "support.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "draw.h"
+#include "headless.h"
 
 static void replace(BITMAP *&bitmap, int w, int h)
 {
@@ -62,22 +61,11 @@ void load_board(Picture picture)
       }
 }
 
-// The display-less system has no keyboard driver, and without one readkey
-// leaves the key buffer alone. A driver with no methods lets the library's
-// own key buffer run: simulate_keypress fills it, readkey empties it.
-static KEYBOARD_DRIVER inert_keyboard = {};
-
 int main(int argc, char **argv)
 {
    ::testing::InitGoogleTest(&argc, argv);
-   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+   if (!start_headless())
       return 1;
-   keyboard_driver = &inert_keyboard;
-   // Text over a transparent background, as the game sets it at start-up.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-   text_mode(-1);
-#pragma GCC diagnostic pop
    use_depth(32);
    return RUN_ALL_TESTS();
 }
