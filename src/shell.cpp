@@ -19,7 +19,7 @@ int32_t pressed_cell = NO_PRESS;
 uint32_t pressed_buttons = 0;
 int32_t redraw = 1;
 
-constexpr int SCREEN_SIDE = 400;                // pixels, across and down
+constexpr int SCREEN_SIDE = BOARD_SIZE * CELL_PIXELS;  // 400 pixels, across and down
 constexpr int COLOUR_DEPTHS[] = {16, 32, 24};   // tried in this order
 constexpr uint32_t LEFT_BUTTON = 1;             // bit 0 of mouse_b
 
