@@ -59,11 +59,34 @@ Frame end_frame(const Model &m)
    return with_text(f, "Press Any Key", 120, 148, 251);
 }
 
+// The clock starts at the given second and runs, so a start slowed down by
+// a busy machine may seed the game with one of the next seconds instead.
+constexpr int SEEDS = 3;
+
+// runs_from: the boards of a run for each second it may have been seeded in.
+std::vector<std::vector<Model>> runs_from(long seed)
+{
+   std::vector<std::vector<Model>> runs;
+   for (int k = 0; k < SEEDS; k++)
+      runs.push_back(boards_of_run(seed + k, 2));
+   return runs;
+}
+
+// safe_in_all: no mine at cell i on any board the game may have laid.
+bool safe_in_all(const std::vector<std::vector<Model>> &runs, int i)
+{
+   for (const auto &run : runs)
+      if (run[0].mine[i])
+         return false;
+   return true;
+}
+
 class Session : public ::testing::Test {
 protected:
    void start(long seed = FIXED_TIME)
    {
-      boards = boards_of_run(seed, 2);
+      runs = runs_from(seed);
+      boards = runs[0];
       model = boards[0];
       server = std::make_unique<XServer>(16);
       d = server->display;
@@ -123,6 +146,32 @@ protected:
       move_pointer(d, PARK_X, PARK_Y);
    }
 
+   // first_left: the first click of the first game, on a cell that no board
+   // of the possible seeds mines; what it opens tells which seed the game
+   // took, and from then on the model is that run's.
+   void first_left(int cx, int cy)
+   {
+      ASSERT_TRUE(safe_in_all(runs, cy * 20 + cx));
+      click(cx, cy, 1);
+      std::vector<Frame> frames;
+      for (auto &possible : runs) {
+         Model m = possible[0];
+         m.left(cx, cy);
+         frames.push_back(frame_of(m, false));
+      }
+      size_t seen = runs.size();
+      wait_for([&] {
+         for (size_t k = 0; k < frames.size() && seen == runs.size(); k++)
+            if (mismatches(frames[k]) == 0)
+               seen = k;
+         return seen < runs.size();
+      });
+      ASSERT_LT(seen, runs.size()) << "no board of the possible seeds matches the window";
+      boards = runs[seen];
+      model = boards[0];
+      model.left(cx, cy);
+   }
+
    // left, other: a click on the game and the same on the model.
    void left(int cx, int cy)
    {
@@ -157,7 +206,8 @@ protected:
       EXPECT_EQ(run->wait_status(5000), 0) << run->error_output();
    }
 
-   std::vector<Model> boards;
+   std::vector<std::vector<Model>> runs;  // by the second the clock had at the seeding
+   std::vector<Model> boards;             // the games of the run, once known
    Model model;
    std::unique_ptr<XServer> server;
    Display *d = nullptr;
@@ -184,18 +234,20 @@ TEST(Game, WithNoModeAtAnyDepthItSaysSoAndExitsWithOne)
 // On an ordinary 24-bit desktop the game converts its 16-bit picture.
 TEST(Game, PlaysOnATwentyFourBitDisplay)
 {
-   Model m = boards_of_run(FIXED_TIME, 1)[0];
+   std::vector<std::vector<Model>> runs = runs_from(FIXED_TIME);
+   Model m = runs[0][0];
    XServer x;
    Display *d = x.display;
    GameRun run(game_env(x, "XWIN"));
    ASSERT_TRUE(wait_for([&] {
       return near(pixel_at(d, 5, 5), {0, 64, 0}) && near(pixel_at(d, 190, 290), {40, 40, 40});
    }, 10000)) << run.error_output();
+   move_pointer(d, 0, 0);  // see Session::start
    move_pointer(d, PARK_X, PARK_Y);
    hold_key(d, "space");
    ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, 10, 10), {128, 128, 128}); }));
    int cell = 0;
-   while (m.mine[cell] || m.count(cell % 20, cell / 20) == 0)
+   while (!safe_in_all(runs, cell) || m.count(cell % 20, cell / 20) == 0)
       cell++;
    move_pointer(d, cell % 20 * 20 + 10, cell / 20 * 20 + 10);
    hold_button(d, 1);
@@ -248,13 +300,15 @@ TEST_F(Session, RevealsAndFlagsAsAPlayerClicks)
    // A board where the blank region clicked touches another only at a
    // corner: the ring opens the corner cell, but no flood may go on from it.
    long seed = FIXED_TIME;
-   while (corner_touch(boards_of_run(seed, 1)[0]) < 0)
-      seed++;
+   for (;; seed++) {
+      int blank = corner_touch(boards_of_run(seed, 1)[0]);
+      if (blank >= 0 && safe_in_all(runs_from(seed), blank))
+         break;
+   }
    start(seed);
    start_play();
    int blank = corner_touch(model);
-   left(blank % 20, blank / 20);
-   expect_screen(frame_of(model, false), "a blank region and its ring");
+   first_left(blank % 20, blank / 20);
    auto covered_numbered = [&](int x, int y, int i) {
       return !model.mine[i] && !model.open[i] && !model.flag[i] && model.count(x, y) > 0 &&
              x < 19 && y < 19;
@@ -312,6 +366,8 @@ TEST_F(Session, WinShowsEveryMineThenTheNextGameFollows)
 {
    start();
    start_play();
+   auto [fx, fy] = find([&](int, int, int i) { return safe_in_all(runs, i); });
+   first_left(fx, fy);
    while (!model.won()) {
       auto [cx, cy] = next_safe(model);
       left(cx, cy);
@@ -334,8 +390,8 @@ TEST_F(Session, MineHitShowsEveryMineAndEscapeOnlyEndsTheEndScreen)
 {
    start();
    start_play();
-   auto [sx, sy] = find([&](int x, int y, int i) { return !model.mine[i] && model.count(x, y) > 0; });
-   left(sx, sy);
+   auto [sx, sy] = find([&](int, int, int i) { return safe_in_all(runs, i); });
+   first_left(sx, sy);
    auto [fx, fy] = find([&](int, int, int i) { return model.mine[i]; });
    other(fx, fy);  // a flagged mine is shown as a mine at the end
    auto [mx, my] = find([&](int, int, int i) { return model.mine[i] && !model.flag[i]; });
@@ -356,7 +412,8 @@ TEST_F(Session, KeyPressedDuringPlayEndsTheEndScreenAtOnce)
    start();
    start_play();
    hold_key(d, "a");  // not acted on in play: it waits in the key buffer
-   expect_screen(frame_of(model, false), "the board after a key in play");
+   auto [sx, sy] = find([&](int, int, int i) { return safe_in_all(runs, i); });
+   first_left(sx, sy);
    auto [mx, my] = find([&](int, int, int i) { return model.mine[i]; });
    left(mx, my);
    expect_screen(title_frame(), "the next title, without a key");

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@ XServer::XServer(int depth)
       throw std::runtime_error("pipe failed");
    pid = fork();
    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that was killed
       close(fds[0]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
@@ -127,6 +129,7 @@ GameRun::GameRun(const std::vector<std::string> &env, const std::vector<std::str
    argv.push_back(nullptr);
    pid = fork();
    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err, 2);
       execve(argv[0], argv.data(), envp.data());
