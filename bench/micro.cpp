@@ -12,17 +12,6 @@
 
 namespace {
 
-void make_surfaces(int depth)
-{
-   set_color_depth(depth);
-   for (BITMAP **b : {&buffer, &screen, &state_map, &fill_map, &snapshot_map, &reveal_map}) {
-      if (*b)
-         destroy_bitmap(*b);
-      *b = create_bitmap(b == &buffer || b == &screen ? 400 : BOARD_SIZE,
-                         b == &buffer || b == &screen ? 400 : BOARD_SIZE);
-   }
-}
-
 // lay_corner_board: the fewest mines, packed into the top-left corner, so
 // that one blank region covers nearly the whole board: the largest reveal.
 void lay_corner_board()
@@ -42,7 +31,7 @@ void lay_corner_board()
 // A board in mid-game: seed 7's layout with its first blank region open.
 void lay_mid_game(int depth)
 {
-   make_surfaces(depth);
+   use_depth(depth);
    srand(7);
    new_board();
    for (int i = 0; i < CELL_COUNT; i++)
@@ -55,7 +44,7 @@ void lay_mid_game(int depth)
 
 void BM_new_board(benchmark::State &state)
 {
-   make_surfaces(16);
+   use_depth(16);
    srand(1);
    for (auto _ : state)
       new_board();
@@ -64,7 +53,7 @@ BENCHMARK(BM_new_board);
 
 void BM_reveal_largest_region(benchmark::State &state)
 {
-   make_surfaces(16);
+   use_depth(16);
    for (auto _ : state) {
       state.PauseTiming();
       lay_corner_board();
@@ -77,7 +66,7 @@ BENCHMARK(BM_reveal_largest_region);
 
 void BM_reveal_single_cell(benchmark::State &state)
 {
-   make_surfaces(16);
+   use_depth(16);
    lay_corner_board();
    for (auto _ : state)
       reveal_cell(5, 4);  // numbered: opens alone, then the recount
@@ -96,7 +85,7 @@ BENCHMARK(BM_draw_board)->Arg(16)->Arg(24)->Arg(32);
 // their colours made once.
 void BM_floor_fills_and_outlines(benchmark::State &state)
 {
-   make_surfaces(state.range(0));
+   use_depth(state.range(0));
    int fill = makecol(128, 128, 128), border = makecol(64, 64, 64);
    for (auto _ : state)
       for (int y = 0; y < 400; y += 20)
@@ -110,7 +99,7 @@ BENCHMARK(BM_floor_fills_and_outlines)->Arg(16)->Arg(24)->Arg(32);
 // The physical floor: every pixel of the buffer written once.
 void BM_floor_clear(benchmark::State &state)
 {
-   make_surfaces(state.range(0));
+   use_depth(state.range(0));
    for (auto _ : state)
       clear_to_color(buffer, 1);
 }
@@ -118,7 +107,7 @@ BENCHMARK(BM_floor_clear)->Arg(16)->Arg(24)->Arg(32);
 
 void BM_present(benchmark::State &state)
 {
-   make_surfaces(state.range(0));
+   use_depth(state.range(0));
    for (auto _ : state)
       present();
 }
@@ -126,7 +115,7 @@ BENCHMARK(BM_present)->Arg(16)->Arg(24)->Arg(32);
 
 void BM_floor_blit(benchmark::State &state)
 {
-   make_surfaces(state.range(0));
+   use_depth(state.range(0));
    for (auto _ : state)
       blit(buffer, screen, 0, 0, 0, 0, 400, 400);
 }
@@ -150,7 +139,7 @@ BENCHMARK(BM_end_screen_wipe)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMilli
 
 void BM_floor_wipe(benchmark::State &state)
 {
-   make_surfaces(state.range(0));
+   use_depth(state.range(0));
    for (auto _ : state)
       for (int i = 0; i < 400; i += 2) {
          line(buffer, i, 0, i, 400, 0);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include <allegro.h>
 
 #include "board.h"
+#include "headless.h"
 #include "xsession.h"
 
 #include <X11/Xutil.h>
@@ -134,9 +134,7 @@ double percentile(std::vector<double> v, double p)
 // a_mine: a cell of the first board the game lays from this seed.
 int a_mine(long seed)
 {
-   set_color_depth(16);
-   for (BITMAP **map : {&state_map, &fill_map, &snapshot_map, &reveal_map})
-      *map = create_bitmap(BOARD_SIZE, BOARD_SIZE);
+   use_depth(16);
    srand(seed);
    new_board();
    for (int i = CELL_COUNT - 1; i >= 0; i--)
@@ -154,8 +152,7 @@ Figures measure(const std::string &program, bool is_game, int clicks)
    first_picture(x, run_ptr, program);
    std::unique_ptr<GameRun> owner(run_ptr);
    GameRun &run = *owner;
-   move_pointer(d, 0, 0);  // the library follows the server's pointer by steps
-   move_pointer(d, 399, 399);
+   sync_pointer(d);
    if (is_game) {
       hold_key(d, "space");
       spin_until([&] { return is(raw(d, 10, 10), 128, 128, 128); }, 5000);
@@ -210,7 +207,7 @@ Figures measure(const std::string &program, bool is_game, int clicks)
 
 int main(int argc, char **argv)
 {
-   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+   if (!start_headless())
       return 1;
    int clicks = argc > 1 ? atoi(argv[1]) : 60;
    Figures game = measure(QUARRYFUSE_BIN, true, clicks);

@@ -7,6 +7,9 @@
 
 #include <allegro.h>
 
+#include "board.h"
+#include "draw.h"
+
 // The display-less system has no keyboard driver, and without one readkey
 // leaves the key buffer alone. A driver with no methods lets the library's
 // own key buffer run: simulate_keypress fills it, readkey empties it.
@@ -23,4 +26,22 @@ bool start_headless()
    text_mode(-1);
 #pragma GCC diagnostic pop
    return true;
+}
+
+static void replace(BITMAP *&bitmap, int w, int h)
+{
+   if (bitmap)
+      destroy_bitmap(bitmap);
+   bitmap = create_bitmap(w, h);
+}
+
+void use_depth(int depth)
+{
+   set_color_depth(depth);
+   replace(buffer, 400, 400);
+   replace(screen, 400, 400);
+   replace(state_map, BOARD_SIZE, BOARD_SIZE);
+   replace(fill_map, BOARD_SIZE, BOARD_SIZE);
+   replace(snapshot_map, BOARD_SIZE, BOARD_SIZE);
+   replace(reveal_map, BOARD_SIZE, BOARD_SIZE);
 }

@@ -6,4 +6,7 @@
 // start_headless: false when the library cannot start.
 bool start_headless();
 
+// use_depth: fresh buffer, screen and grid maps, all at this colour depth.
+void use_depth(int depth);
+
 #endif

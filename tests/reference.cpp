@@ -6,6 +6,11 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+int packed(Rgb c)
+{
+   return makecol(c.r, c.g, c.b);
+}
+
 Rgb border_colour(int shown, int depth)
 {
    // At 16 bits the fill keeps 5, 6 and 5 bits, and its halves are of that.

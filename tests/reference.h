@@ -13,6 +13,9 @@ struct Rgb {
 constexpr int FRAME_SIDE = 400;
 using Frame = std::vector<Rgb>;  // FRAME_SIDE rows of FRAME_SIDE pixels
 
+// packed: the colour as a pixel of the colour depth in force.
+int packed(Rgb c);
+
 const Rgb FILL_COLOURS[] = {{128, 128, 128}, {64, 64, 64}, {0, 200, 0}, {200, 0, 0}};
 const Rgb TEXT_COLOUR = {230, 230, 230};
 const Rgb DIGIT_COLOUR = {255, 255, 255};

@@ -9,24 +9,6 @@
 #include "draw.h"
 #include "headless.h"
 
-static void replace(BITMAP *&bitmap, int w, int h)
-{
-   if (bitmap)
-      destroy_bitmap(bitmap);
-   bitmap = create_bitmap(w, h);
-}
-
-void use_depth(int depth)
-{
-   set_color_depth(depth);
-   replace(buffer, 400, 400);
-   replace(screen, 400, 400);
-   replace(state_map, BOARD_SIZE, BOARD_SIZE);
-   replace(fill_map, BOARD_SIZE, BOARD_SIZE);
-   replace(snapshot_map, BOARD_SIZE, BOARD_SIZE);
-   replace(reveal_map, BOARD_SIZE, BOARD_SIZE);
-}
-
 char picture_char(Picture picture, int x, int y)
 {
    return picture[y][x];

@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include "board.h"
+#include "headless.h"
 
 // A board as 20 rows of 20 characters, one a cell:
 //   '*' a covered mine      'M' a flagged mine
@@ -12,9 +13,6 @@
 //   'o' a covered safe cell that the test expects to open
 //   'f' a flagged safe cell that the test expects to open
 using Picture = const char *const[BOARD_SIZE];
-
-// use_depth: fresh buffer, screen and grid maps, all at this colour depth.
-void use_depth(int depth);
 
 // load_board: lays the picture's mines and flags as a game would have them:
 // walls where a count is not 0, every other cell covered, nothing open.

@@ -37,8 +37,6 @@ Picture drawing_board = {
    "...................*",
 };
 
-int pixel(Rgb c) { return makecol(c.r, c.g, c.b); }
-
 // expect_picture: every pixel of the bitmap is the reference's colour as
 // this depth packs it.
 void expect_picture(BITMAP *b, const Frame &want)
@@ -47,9 +45,9 @@ void expect_picture(BITMAP *b, const Frame &want)
    for (int y = 0; y < FRAME_SIDE; y++)
       for (int x = 0; x < FRAME_SIDE; x++) {
          Rgb c = want[y * FRAME_SIDE + x];
-         if (getpixel(b, x, y) != pixel(c) && wrong++ < 5)
+         if (getpixel(b, x, y) != packed(c) && wrong++ < 5)
             ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex
-                          << getpixel(b, x, y) << ", not " << pixel(c) << std::dec << " ("
+                          << getpixel(b, x, y) << ", not " << packed(c) << std::dec << " ("
                           << c.r << "," << c.g << "," << c.b << ")";
       }
    EXPECT_EQ(wrong, 0);
@@ -109,11 +107,11 @@ TEST_P(Drawing, BoardDuringPlayHidesTheMines)
       int white = 0;
       for (int y = 10; y <= 17; y++)
          for (int x = 6; x <= 13; x++)
-            white += getpixel(buffer, cx * 20 + x, cy * 20 + y) == pixel(DIGIT_COLOUR);
+            white += getpixel(buffer, cx * 20 + x, cy * 20 + y) == packed(DIGIT_COLOUR);
       EXPECT_GT(white, 0) << "count " << n;
    }
-   EXPECT_EQ(getpixel(buffer, 205, 205), pixel(FILL_COLOURS[STATE_FLAGGED]));  // flagged mine
-   EXPECT_EQ(getpixel(buffer, 390, 390), pixel(FILL_COLOURS[STATE_COVERED]));  // covered mine
+   EXPECT_EQ(getpixel(buffer, 205, 205), packed(FILL_COLOURS[STATE_FLAGGED]));  // flagged mine
+   EXPECT_EQ(getpixel(buffer, 390, 390), packed(FILL_COLOURS[STATE_COVERED]));  // covered mine
 }
 
 TEST_P(Drawing, BoardOfADecidedGameShowsEveryMine)
@@ -122,9 +120,9 @@ TEST_P(Drawing, BoardOfADecidedGameShowsEveryMine)
    game_over = 1;
    draw_board();
    expect_picture(buffer, board_reference());
-   EXPECT_EQ(getpixel(buffer, 205, 205), pixel(FILL_COLOURS[STATE_MINE]));     // flagged mine
-   EXPECT_EQ(getpixel(buffer, 185, 205), pixel(FILL_COLOURS[STATE_FLAGGED]));  // safe flag
-   EXPECT_EQ(getpixel(buffer, 390, 390), pixel(FILL_COLOURS[STATE_MINE]));     // covered mine
+   EXPECT_EQ(getpixel(buffer, 205, 205), packed(FILL_COLOURS[STATE_MINE]));     // flagged mine
+   EXPECT_EQ(getpixel(buffer, 185, 205), packed(FILL_COLOURS[STATE_FLAGGED]));  // safe flag
+   EXPECT_EQ(getpixel(buffer, 390, 390), packed(FILL_COLOURS[STATE_MINE]));     // covered mine
    game_over = 0;
 }
 
@@ -172,7 +170,7 @@ TEST_P(Drawing, TitlePicture)
    };
    for (auto p : points) {
       SCOPED_TRACE(p.what);
-      EXPECT_EQ(getpixel(buffer, p.x, p.y), pixel(p.colour)) << p.x << "," << p.y;
+      EXPECT_EQ(getpixel(buffer, p.x, p.y), packed(p.colour)) << p.x << "," << p.y;
    }
    expect_picture(buffer, title_frame());
    expect_picture(screen, title_frame());

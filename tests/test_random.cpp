@@ -53,8 +53,6 @@ void model_pass(Game &g, int cell, int buttons)
    g.pending = -1;
 }
 
-int pixel(Rgb c) { return makecol(c.r, c.g, c.b); }
-
 // check_pass: the board state and, where the pass drew, a sample of the
 // picture agree with the model.
 std::string check_pass(Game &g, bool drew, std::mt19937 &rng)
@@ -91,13 +89,13 @@ std::string check_pass(Game &g, bool drew, std::mt19937 &rng)
       int i = rng() % CELL_COUNT;
       int shown = m.shown(i, decided(m));
       int px = i % BOARD_SIZE * CELL_PIXELS, py = i / BOARD_SIZE * CELL_PIXELS;
-      if (getpixel(buffer, px + 2, py + 2) != pixel(FILL_COLOURS[shown]) ||
-          getpixel(buffer, px, py) != pixel(border_colour(shown, 32)))
+      if (getpixel(buffer, px + 2, py + 2) != packed(FILL_COLOURS[shown]) ||
+          getpixel(buffer, px, py) != packed(border_colour(shown, 32)))
          return "cell " + std::to_string(i) + " is drawn wrong";
       bool digit = false;
       for (int y = 10; y <= 17; y++)
          for (int x = 6; x <= 13; x++)
-            digit |= getpixel(buffer, px + x, py + y) == pixel(DIGIT_COLOUR);
+            digit |= getpixel(buffer, px + x, py + y) == packed(DIGIT_COLOUR);
       if (digit != (shown == STATE_OPEN && m.count(i % BOARD_SIZE, i / BOARD_SIZE) > 0))
          return "cell " + std::to_string(i) + " has its digit wrong";
    }

@@ -92,10 +92,7 @@ protected:
       d = server->display;
       run = std::make_unique<GameRun>(game_env(*server, "XWIN", seed));
       expect_screen(title_frame(), "the title", 10000);
-      // The library moves its pointer by the server's steps; a sweep to the
-      // top-left corner, where both stop, puts them in the same place.
-      move_pointer(d, 0, 0);
-      move_pointer(d, PARK_X, PARK_Y);
+      sync_pointer(d);  // and parks it
    }
 
    // mismatches: pixels of the window that differ from the frame, outside
@@ -242,8 +239,7 @@ TEST(Game, PlaysOnATwentyFourBitDisplay)
    ASSERT_TRUE(wait_for([&] {
       return near(pixel_at(d, 5, 5), {0, 64, 0}) && near(pixel_at(d, 190, 290), {40, 40, 40});
    }, 10000)) << run.error_output();
-   move_pointer(d, 0, 0);  // see Session::start
-   move_pointer(d, PARK_X, PARK_Y);
+   sync_pointer(d);
    hold_key(d, "space");
    ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, 10, 10), {128, 128, 128}); }));
    int cell = 0;

@@ -28,14 +28,6 @@ bool on_title(Display *d)
 // the wipe.
 bool on_end_screen(Display *d) { return near(pixel_at(d, 0, 0), BLACK, 2); }
 
-// The library moves its pointer by the server's steps; a sweep to the
-// top-left corner, where both stop, puts them in the same place.
-void sync_pointer(Display *d)
-{
-   move_pointer(d, 0, 0);
-   move_pointer(d, 399, 399);
-}
-
 // covered_cell: a cell the window shows covered, or -1.
 int covered_cell(Display *d)
 {

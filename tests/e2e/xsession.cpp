@@ -174,6 +174,12 @@ void move_pointer(Display *d, int x, int y)
    sleep_ms(30);
 }
 
+void sync_pointer(Display *d)
+{
+   move_pointer(d, 0, 0);
+   move_pointer(d, 399, 399);
+}
+
 // hold: an input event down, then up. The library reads input on a 10 ms
 // tick, so shorter presses may never be seen.
 static void hold(Display *d, int ms, const std::function<void(Bool)> &event)

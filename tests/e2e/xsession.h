@@ -53,6 +53,10 @@ std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
                                   long start_time = FIXED_TIME);
 
 void move_pointer(Display *d, int x, int y);
+// sync_pointer: the library moves its window pointer by the server's steps
+// from a start of its own; a sweep to the top-left corner, where both stop,
+// puts them in the same place. Leaves the pointer at the bottom-right pixel.
+void sync_pointer(Display *d);
 void set_button(Display *d, int button, bool down);
 void hold_button(Display *d, int button, int ms = 80);
 void hold_key(Display *d, const char *keysym_name, int ms = 80);
