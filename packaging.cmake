@@ -1,9 +1,26 @@
 # Installing the game as a desktop game, and its Debian package.
 
 include(GNUInstallDirs)
-set(QUARRYFUSE_GAMES_DIR games CACHE STRING "Where the game's binary goes, under the prefix")
+set(QUARRYFUSE_GAMES_DIR games CACHE STRING "Where the game's command goes, under the prefix")
+set(QUARRYFUSE_PROGRAM_DIR lib/games/quarryfuse CACHE STRING
+    "Where the game's program goes, under the prefix")
+set(QUARRYFUSE_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/games/quarryfuse CACHE STRING
+    "Where the game's allegro.cfg goes, under the prefix")
 
-install(TARGETS quarryfuse RUNTIME DESTINATION ${QUARRYFUSE_GAMES_DIR})
+# The command on PATH is the launcher; the program itself stays apart, and
+# our allegro.cfg is not beside it, where the library would read it ahead
+# of the player's own.
+install(TARGETS quarryfuse RUNTIME DESTINATION ${QUARRYFUSE_PROGRAM_DIR})
+install(FILES data/allegro.cfg DESTINATION ${QUARRYFUSE_CONFIG_DIR})
+install(CODE "
+  set(LAUNCH_TEMPLATE \"${CMAKE_SOURCE_DIR}/data/quarryfuse.in\")
+  set(LAUNCH_OUTPUT \"${CMAKE_BINARY_DIR}/installed/quarryfuse\")
+  set(LAUNCH_GAME \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_PROGRAM_DIR}/quarryfuse\")
+  set(LAUNCH_CONFIG_DIR \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_CONFIG_DIR}\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/write_launcher.cmake\")
+  file(INSTALL \"\${LAUNCH_OUTPUT}\" USE_SOURCE_PERMISSIONS
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_GAMES_DIR}\")
+")
 install(FILES data/quarryfuse.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 48 64 128)
   install(FILES data/icons/${size}/quarryfuse.png

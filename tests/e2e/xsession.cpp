@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +37,9 @@ static std::string temp_dir()
    return pattern;
 }
 
-XServer::XServer(int depth)
+XServer::XServer(int depth, const std::string &size)
 {
-   std::string screen = "640x480x" + std::to_string(depth);
+   std::string screen = size + "x" + std::to_string(depth);
    int fds[2];
    if (pipe(fds) != 0)
       throw std::runtime_error("pipe failed");
@@ -171,6 +172,21 @@ void move_pointer(Display *d, int x, int y)
 {
    XTestFakeMotionEvent(d, 0, x, y, CurrentTime);
    XSync(d, False);
+   sleep_ms(30);
+}
+
+// A mouse reports a long move as many small steps, and so does this.
+void move_pointer_by(Display *d, int dx, int dy)
+{
+   constexpr int STEP = 8;  // pixels
+   while (dx != 0 || dy != 0) {
+      int sx = std::clamp(dx, -STEP, STEP), sy = std::clamp(dy, -STEP, STEP);
+      XTestFakeRelativeMotionEvent(d, sx, sy, CurrentTime);
+      XSync(d, False);
+      sleep_ms(10);
+      dx -= sx;
+      dy -= sy;
+   }
    sleep_ms(30);
 }
 

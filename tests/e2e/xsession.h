@@ -18,7 +18,7 @@ struct Rgb8 {
 
 // An Xvfb on a display number of its own, stopped when this goes away.
 struct XServer {
-   explicit XServer(int depth = 24);
+   explicit XServer(int depth = 24, const std::string &size = "640x480");
    ~XServer();
    std::string name;  // ":N"
    Display *display = nullptr;
@@ -53,6 +53,8 @@ std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
                                   long start_time = FIXED_TIME);
 
 void move_pointer(Display *d, int x, int y);
+// move_pointer_by: a relative move, as a player's mouse makes one.
+void move_pointer_by(Display *d, int dx, int dy);
 // sync_pointer: the library moves its window pointer by the server's steps
 // from a start of its own; a sweep to the top-left corner, where both stop,
 // puts them in the same place. Leaves the pointer at the bottom-right pixel.

@@ -1,0 +1,433 @@
+// The game as a player launches it: installed into a prefix, started from
+// its desktop entry's Exec line on a 1280 x 800 X screen with a window
+// manager, with a home of its own and no ALLEGRO. By default it must open
+// an ordinary window beside the player's others and grab nothing; a
+// player's own allegro.cfg asking for the full screen must win, and the
+// full screen must play as well.
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "xsession.h"
+
+#include <X11/Xatom.h>  // after gtest: X defines None and Bool
+#include <X11/Xutil.h>
+
+namespace {
+
+constexpr int SCREEN_W = 1280, SCREEN_H = 800;
+constexpr int BOARD = 400, CELL = 20;
+
+const Rgb8 GROUND = {0, 64, 0};  // the title picture's background
+const Rgb8 COVERED = {128, 128, 128};
+const Rgb8 FLAGGED = {0, 200, 0};
+const Rgb8 NEIGHBOUR = {200, 0, 200};  // the other client's window
+
+std::string make_temp_dir()
+{
+   char pattern[] = "/tmp/quarryfuse-desktop-XXXXXX";
+   if (!mkdtemp(pattern))
+      throw std::runtime_error("mkdtemp failed");
+   return pattern;
+}
+
+// prefix: the game installed into a folder of its own, once for all tests.
+const std::string &prefix()
+{
+   static const std::string dir = [] {
+      std::string d = make_temp_dir();
+      std::string command = std::string("'") + CMAKE_PATH + "' --install '" + BUILD_DIR +
+                            "' --prefix '" + d + "' > /dev/null";
+      if (system(command.c_str()) != 0)
+         throw std::runtime_error("cannot install into " + d);
+      return d;
+   }();
+   return dir;
+}
+
+// entry_value: a key's value in the installed desktop entry.
+std::string entry_value(const std::string &key)
+{
+   std::ifstream entry(prefix() + "/share/applications/" + DESKTOP_ENTRY);
+   std::string line;
+   while (std::getline(entry, line))
+      if (line.compare(0, key.size() + 1, key + "=") == 0)
+         return line.substr(key.size() + 1);
+   return "";
+}
+
+// launch: the entry's Exec line as a menu runs it. Ours is a single word,
+// a command looked for on PATH, where the install put the games directory.
+std::unique_ptr<GameRun> launch(const XServer &x, const std::string &home)
+{
+   std::string exec = entry_value("Exec");
+   EXPECT_EQ(exec.find_first_of(" %\"'"), std::string::npos) << "Exec=" << exec;
+   std::string games = prefix() + "/games";
+   return std::make_unique<GameRun>(
+      std::vector<std::string>{"DISPLAY=" + x.name, "HOME=" + home, "ALLEGRO",
+                               "PATH=" + games + ":" + getenv("PATH")},
+      std::vector<std::string>{}, games + "/" + exec);
+}
+
+// A player's desktop: the X screen, a window manager, and another
+// client's window already open at the right of the screen.
+struct Desktop {
+   Desktop()
+      : server(24, std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H)),
+        home(make_temp_dir()),
+        wm({"DISPLAY=" + server.name, "HOME=" + home}, {}, ICEWM_PATH)
+   {
+      d = server.display;
+      Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+      if (!wait_for([&] { return window_property(DefaultRootWindow(d), check) != 0; }, 15000))
+         throw std::runtime_error("the window manager did not start");
+      open_neighbour();
+   }
+
+   ~Desktop()
+   {
+      if (other)
+         XCloseDisplay(other);
+   }
+
+   long window_property(Window w, Atom name, int index = 0)
+   {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char *data = nullptr;
+      long value = 0;
+      if (XGetWindowProperty(d, w, name, 0, 16, False, AnyPropertyType, &type, &format, &count,
+                             &after, &data) == Success &&
+          data && format == 32 && int(count) > index)
+         value = reinterpret_cast<long *>(data)[index];
+      if (data)
+         XFree(data);
+      return value;
+   }
+
+   // open_neighbour: a plain window of another client, as a terminal or an
+   // editor would be, in a colour of its own.
+   void open_neighbour()
+   {
+      other = XOpenDisplay(server.name.c_str());
+      unsigned long colour = (NEIGHBOUR.r << 16) | (NEIGHBOUR.g << 8) | NEIGHBOUR.b;
+      neighbour = XCreateSimpleWindow(other, DefaultRootWindow(other), 800, 150, 300, 300, 0,
+                                      0, colour);
+      XSizeHints hints = {};
+      hints.flags = USPosition | USSize;
+      hints.x = 800;
+      hints.y = 150;
+      hints.width = hints.height = 300;
+      XSetWMNormalHints(other, neighbour, &hints);
+      XStoreName(other, neighbour, "neighbour");
+      XMapWindow(other, neighbour);
+      XSync(other, False);
+      if (!wait_for([&] { return near(pixel_at(d, 950, 300), NEIGHBOUR); }))
+         throw std::runtime_error("the other client's window did not show");
+   }
+
+   XServer server;
+   std::string home;
+   GameRun wm;
+   Display *d = nullptr;
+   Display *other = nullptr;
+   Window neighbour = 0;
+};
+
+// The library's window for the game: the viewable one of its class.
+Window game_window(Display *d, Window w, const std::string &res_class)
+{
+   XWindowAttributes a;
+   XClassHint hint;
+   if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable &&
+       XGetClassHint(d, w, &hint)) {
+      bool match = res_class == hint.res_class;
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+      if (match)
+         return w;
+   }
+   Window root, parent, *children = nullptr;
+   unsigned count = 0;
+   Window found = 0;
+   if (XQueryTree(d, w, &root, &parent, &children, &count))
+      for (unsigned i = 0; i < count && !found; i++)
+         found = game_window(d, children[i], res_class);
+   if (children)
+      XFree(children);
+   return found;
+}
+
+// full_screen_cover: a viewable override-redirect window over the whole
+// X screen, as the library's full-screen driver makes, or 0.
+Window full_screen_cover(Display *d)
+{
+   Window root, parent, *children = nullptr, found = 0;
+   unsigned count = 0;
+   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+   for (unsigned i = 0; i < count; i++) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+          a.override_redirect && a.x == 0 && a.y == 0 && a.width == SCREEN_W &&
+          a.height == SCREEN_H)
+         found = children[i];
+   }
+   if (children)
+      XFree(children);
+   return found;
+}
+
+Window top_level(Display *d, Window w)
+{
+   for (;;) {
+      Window root, parent, *children = nullptr;
+      unsigned count;
+      XQueryTree(d, w, &root, &parent, &children, &count);
+      if (children)
+         XFree(children);
+      if (parent == root)
+         return w;
+      w = parent;
+   }
+}
+
+// Whether another client can take the keyboard or the pointer now (let go
+// of at once): it can only while nobody else holds it.
+bool keyboard_free(Display *d)
+{
+   int r = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync,
+                         CurrentTime);
+   XUngrabKeyboard(d, CurrentTime);
+   XSync(d, False);
+   return r == GrabSuccess;
+}
+
+bool pointer_free(Display *d)
+{
+   int r = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync,
+                        GrabModeAsync, 0, 0, CurrentTime);
+   XUngrabPointer(d, CurrentTime);
+   XSync(d, False);
+   return r == GrabSuccess;
+}
+
+struct Cell {
+   int x, y;
+};
+// The cells a player's slip would show first: the four corners and the
+// middle of the board.
+const Cell TARGETS[] = {{0, 0}, {19, 0}, {0, 19}, {19, 19}, {10, 10}};
+
+// flagged_cells: the cells of a board at ox, oy on the screen shown flagged.
+std::set<int> flagged_cells(Display *d, int ox, int oy)
+{
+   XImage *image = XGetImage(d, DefaultRootWindow(d), ox, oy, BOARD, BOARD, AllPlanes, ZPixmap);
+   std::set<int> flagged;
+   for (int i = 0; i < 400; i++) {
+      unsigned long p = XGetPixel(image, i % 20 * CELL + 4, i / 20 * CELL + 4);
+      if (near({int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)}, FLAGGED, 12))
+         flagged.insert(i);
+   }
+   XDestroyImage(image);
+   return flagged;
+}
+
+// flag_targets: a right click on each target cell, each followed by a look
+// at the whole board: that cell, and only the cells clicked so far, flagged.
+// aim moves the pointer to a pixel of the board.
+void flag_targets(Display *d, int ox, int oy, const std::function<void(int, int)> &aim)
+{
+   std::set<int> want;
+   for (const Cell &c : TARGETS) {
+      SCOPED_TRACE("cell " + std::to_string(c.x) + "," + std::to_string(c.y));
+      aim(c.x * CELL + 10, c.y * CELL + 10);
+      hold_button(d, 3);
+      want.insert(c.y * 20 + c.x);
+      EXPECT_TRUE(wait_for([&] { return flagged_cells(d, ox, oy) == want; }))
+         << flagged_cells(d, ox, oy).size() << " cells flagged, " << want.size() << " wanted";
+   }
+}
+
+std::string game_environment(pid_t pid)
+{
+   std::ifstream in("/proc/" + std::to_string(pid) + "/environ");
+   std::stringstream s;
+   s << in.rdbuf();
+   return s.str();
+}
+
+TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
+{
+   Desktop desk;
+   Display *d = desk.d;
+   ASSERT_TRUE(keyboard_free(d) && pointer_free(d)) << "the desktop itself holds a grab";
+   auto run = launch(desk.server, desk.home);
+   Window w = 0;
+   ASSERT_TRUE(wait_for([&] { return (w = game_window(d, DefaultRootWindow(d), "Allegro")); },
+                        10000))
+      << "no game window: " << run->error_output();
+
+   // The window belongs to its menu entry, and the window manager has it.
+   XClassHint hint;
+   ASSERT_TRUE(XGetClassHint(d, w, &hint));
+   EXPECT_EQ(entry_value("StartupWMClass"), hint.res_class);
+   XFree(hint.res_name);
+   XFree(hint.res_class);
+   char *title = nullptr;
+   XFetchName(d, w, &title);
+   EXPECT_STREQ(title, "quarryfuse");
+   XFree(title);
+   XWindowAttributes a, frame;
+   XGetWindowAttributes(d, w, &a);
+   EXPECT_EQ(a.width, BOARD);
+   EXPECT_EQ(a.height, BOARD);
+   EXPECT_FALSE(a.override_redirect);
+   Window outer = top_level(d, w);
+   EXPECT_NE(outer, w) << "the window manager did not frame the window";
+   XGetWindowAttributes(d, outer, &frame);
+   EXPECT_GT(frame.height, BOARD) << "no title bar";
+   EXPECT_FALSE(full_screen_cover(d));
+
+   int ox, oy;
+   Window child;
+   XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+   ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, ox + 5, oy + 5), GROUND); }))
+      << "no title picture in the window";
+   EXPECT_TRUE(near(pixel_at(d, 950, 300), NEIGHBOUR)) << "the other window is hidden";
+   EXPECT_TRUE(keyboard_free(d)) << "the game holds the keyboard";
+   EXPECT_TRUE(pointer_free(d)) << "the game holds the pointer";
+
+   // Into play as a player does: the pointer comes in from outside, a
+   // click gives the window the focus, a key leaves the title.
+   move_pointer(d, ox + BOARD + 100, oy + 100);
+   move_pointer(d, ox + 5, oy + 5);
+   hold_button(d, 1);
+   hold_key(d, "space");
+   ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, ox + 4, oy + 4), COVERED); }))
+      << "no covered board after a key";
+   flag_targets(d, ox, oy, [&](int x, int y) { move_pointer(d, ox + x, oy + y); });
+   EXPECT_TRUE(keyboard_free(d) && pointer_free(d)) << "the game grabbed input in play";
+   EXPECT_TRUE(near(pixel_at(d, 950, 300), NEIGHBOUR)) << "the other window is hidden";
+   if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS")) {
+      std::string shot = std::string("import -display ") + desk.server.name +
+                         " -window root '" + dir + "/desktop.png'";
+      EXPECT_EQ(system(shot.c_str()), 0);
+   }
+
+   move_pointer(d, ox + 200, oy + 200);
+   hold_key(d, "Escape", 150);
+   EXPECT_EQ(run->wait_status(5000), 0) << run->error_output();
+   EXPECT_EQ(run->error_output(), "");
+}
+
+// The full screen, played as a player who chose it: the board in the
+// middle of the X screen, the pointer relative, input grabbed while the
+// game runs and free again however it ended.
+enum class Ending { ESCAPE, KILLED };
+
+class FullScreen : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(FullScreen, PlayersOwnChoiceWinsPlaysCentredAndLetsGoOfInput)
+{
+   Desktop desk;
+   Display *d = desk.d;
+   std::ofstream(desk.home + "/allegro.cfg") << "[graphics]\ngfx_card = XWFS\n";
+   auto run = launch(desk.server, desk.home);
+   ASSERT_TRUE(wait_for([&] { return full_screen_cover(d) != 0; }, 10000))
+      << "no full-screen window: " << run->error_output();
+   EXPECT_EQ(game_environment(run->pid).find("ALLEGRO="), std::string::npos)
+      << "the launcher set ALLEGRO over the player's own file";
+   const int ox = (SCREEN_W - BOARD) / 2, oy = (SCREEN_H - BOARD) / 2;
+   ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, ox + 5, oy + 5), GROUND); }))
+      << "the title is not in the middle of the screen";
+   EXPECT_TRUE(near(pixel_at(d, ox - 1, oy - 1), {0, 0, 0}, 2));
+
+   hold_key(d, "space");
+   ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, ox + 4, oy + 4), COVERED); }));
+   // The pointer moves by what the mouse moves: first far up and left,
+   // where the board stops it, then on from there.
+   move_pointer_by(d, -BOARD, -BOARD);
+   int px = 0, py = 0;
+   flag_targets(d, ox, oy, [&](int x, int y) {
+      move_pointer_by(d, x - px, y - py);
+      px = x;
+      py = y;
+   });
+   // Looked at only now: another client's attempt on the pointer grab
+   // here loosens the confinement of the game's own, on this server.
+   EXPECT_FALSE(keyboard_free(d)) << "the full screen does not hold the keyboard";
+   EXPECT_FALSE(pointer_free(d)) << "the full screen does not hold the pointer";
+
+   if (GetParam() == Ending::ESCAPE) {
+      hold_key(d, "Escape", 150);
+      EXPECT_EQ(run->wait_status(5000), 0) << run->error_output();
+   } else {
+      kill(run->pid, SIGKILL);
+      EXPECT_EQ(run->wait_status(5000), 128 + SIGKILL);
+   }
+   EXPECT_TRUE(wait_for([&] { return full_screen_cover(d) == 0; })) << "the cover stayed";
+   EXPECT_TRUE(keyboard_free(d)) << "the keyboard is still grabbed";
+   EXPECT_TRUE(pointer_free(d)) << "the pointer is still grabbed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, FullScreen, ::testing::Values(Ending::ESCAPE, Ending::KILLED),
+                         [](const auto &param_info) {
+                            return param_info.param == Ending::ESCAPE ? "Escape" : "Killed";
+                         });
+
+// Where the window driver fails, the packaged list goes on with the
+// drivers the library's own autodetection tries, so the game starts as it
+// would with no configuration at all: here on the full screen. The window
+// driver's failure is played by a driver that fails on this server.
+TEST(Launch, WhereNoWindowOpensTheGameStartsAsWithoutTheFile)
+{
+   std::ifstream packaged(prefix() + "/" + CONFIG_DIR + "/allegro.cfg");
+   std::stringstream text;
+   text << packaged.rdbuf();
+   std::string cfg = text.str();
+   size_t window = cfg.find("gfx_card = XWIN");
+   ASSERT_NE(window, std::string::npos) << cfg;
+   cfg.replace(window, 15, "gfx_card = DGA2");
+   std::string failing = make_temp_dir(), empty_home = make_temp_dir();
+   std::ofstream(failing + "/allegro.cfg") << cfg;
+
+   struct Row {
+      const char *what;
+      std::string allegro;
+   };
+   const Row rows[] = {{"no configuration", ""}, {"the window driver failing", failing}};
+   for (const Row &row : rows) {
+      SCOPED_TRACE(row.what);
+      XServer x(24, std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H));
+      GameRun run({"DISPLAY=" + x.name, "HOME=" + empty_home,
+                   row.allegro.empty() ? "ALLEGRO" : "ALLEGRO=" + row.allegro});
+      EXPECT_TRUE(wait_for([&] { return full_screen_cover(x.display) != 0; }, 10000))
+         << run.error_output();
+      EXPECT_TRUE(wait_for([&] {
+         return near(pixel_at(x.display, (SCREEN_W - BOARD) / 2 + 5, (SCREEN_H - BOARD) / 2 + 5),
+                     GROUND);
+      }));
+   }
+}
+
+TEST(Launch, WithoutADisplayTheGamesMessageAndStatusPassThrough)
+{
+   GameRun run({"DISPLAY", "ALLEGRO", "HOME=" + make_temp_dir()}, {},
+               prefix() + "/games/quarryfuse");
+   EXPECT_EQ(run.wait_status(10000), 1);
+   EXPECT_EQ(run.error_output(),
+             "quarryfuse: cannot start Allegro: no display could be opened (is DISPLAY set?)\n");
+}
+
+}  // namespace
