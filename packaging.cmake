@@ -1,6 +1,8 @@
 # Installing the game as a desktop game, and its Debian package.
 
 include(GNUInstallDirs)
+# The game's name among desktop applications and software centres.
+set(QUARRYFUSE_ID invalid.quarryfuse.Quarryfuse)
 set(QUARRYFUSE_GAMES_DIR games CACHE STRING "Where the game's command goes, under the prefix")
 set(QUARRYFUSE_PROGRAM_DIR lib/games/quarryfuse CACHE STRING
     "Where the game's program goes, under the prefix")
@@ -13,26 +15,32 @@ set(QUARRYFUSE_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/games/quarryfuse CACHE STRING
 install(TARGETS quarryfuse RUNTIME DESTINATION ${QUARRYFUSE_PROGRAM_DIR})
 install(FILES data/allegro.cfg DESTINATION ${QUARRYFUSE_CONFIG_DIR})
 install(CODE "
-  set(LAUNCH_TEMPLATE \"${CMAKE_SOURCE_DIR}/data/quarryfuse.in\")
-  set(LAUNCH_OUTPUT \"${CMAKE_BINARY_DIR}/installed/quarryfuse\")
-  set(LAUNCH_GAME \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_PROGRAM_DIR}/quarryfuse\")
-  set(LAUNCH_CONFIG_DIR \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_CONFIG_DIR}\")
   include(\"${CMAKE_SOURCE_DIR}/cmake/write_launcher.cmake\")
-  file(INSTALL \"\${LAUNCH_OUTPUT}\" USE_SOURCE_PERMISSIONS
+  write_launcher(\"${CMAKE_SOURCE_DIR}/data/quarryfuse.in\"
+                 \"${CMAKE_BINARY_DIR}/installed/quarryfuse\"
+                 \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_PROGRAM_DIR}/quarryfuse\"
+                 \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_CONFIG_DIR}\")
+  file(INSTALL \"${CMAKE_BINARY_DIR}/installed/quarryfuse\" USE_SOURCE_PERMISSIONS
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_GAMES_DIR}\")
 ")
-install(FILES data/quarryfuse.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/${QUARRYFUSE_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 48 64 128)
   install(FILES data/icons/${size}/quarryfuse.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES data/quarryfuse.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The texts that name the version take it from the project.
+configure_file(data/${QUARRYFUSE_ID}.metainfo.xml.in ${QUARRYFUSE_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${QUARRYFUSE_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 # The manual page and the changelog go in compressed, with no time stamp.
 foreach(doc quarryfuse.6 changelog)
+  configure_file(data/${doc}.in ${doc} @ONLY)
   add_custom_command(OUTPUT ${doc}.gz
-                     COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/data/${doc} > ${doc}.gz
-                     DEPENDS data/${doc})
+                     COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/${doc} > ${doc}.gz
+                     DEPENDS ${CMAKE_BINARY_DIR}/${doc})
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS quarryfuse.6.gz changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/quarryfuse.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -47,7 +55,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mine-clearing puzzle game")
 # CPack puts the summary first and indents these lines under it.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Open every cell of a 20 x 20 board that holds no mine, and touch\nnone of the mines. Left click uncovers a cell, any other click flags it;\na cell with no mine around it opens its whole blank region.")
+    "Open every cell of a 20 x 20 board that hides no mines, and touch\nnone of the mines. Left click uncovers a cell, any other click flags it;\na cell with no mines around it opens its whole blank region.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quarryfuse developers <developers@quarryfuse.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

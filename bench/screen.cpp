@@ -3,6 +3,7 @@
 // picture, the end-screen wipe as it reaches the screen, and peak memory.
 // Usage: screen_bench [clicks] [latency.csv]
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,12 +94,37 @@ struct Figures {
    long peak_kib = 0;
 };
 
-// first_picture: starts the program and waits for its first picture.
-double first_picture(const XServer &x, GameRun *&run, const std::string &program)
+// wait_for_window: sleeps until a window is mapped on the server, for at
+// most timeout_ms. A spinning wait here would keep a core, and the server
+// answering it the other, from the process that is starting.
+bool wait_for_window(Display *d, int timeout_ms)
 {
+   Clock::time_point start = Clock::now();
+   for (;;) {
+      while (XPending(d)) {
+         XEvent e;
+         XNextEvent(d, &e);
+         if (e.type == MapNotify)
+            return true;
+      }
+      int left = timeout_ms - int(ms_since(start));
+      pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+      if (left <= 0 || poll(&fd, 1, left) <= 0)
+         return false;
+   }
+}
+
+// first_picture: starts the program and waits for its first picture: the
+// window first, asleep, then its first pixels, in a spin.
+double first_picture(const XServer &x, GameRun *&run, const std::string &program,
+                     const std::vector<std::string> &env)
+{
+   XSelectInput(x.display, DefaultRootWindow(x.display), SubstructureNotifyMask);
+   XSync(x.display, True);  // no older events
    Clock::time_point launched = Clock::now();
-   run = new GameRun(game_env(x, "XWIN"), {}, program);
-   if (!spin_until([&] { return is(raw(x.display, 5, 5), 0, 64, 0); }, 20000)) {
+   run = new GameRun(env, {}, program);
+   if (!wait_for_window(x.display, 20000) ||
+       !spin_until([&] { return is(raw(x.display, 5, 5), 0, 64, 0); }, 20000)) {
       fprintf(stderr, "%s showed no first picture: %s\n", program.c_str(),
               run->error_output().c_str());
       exit(1);
@@ -107,6 +133,19 @@ double first_picture(const XServer &x, GameRun *&run, const std::string &program
 }
 
 constexpr int STARTS = 30;
+// The launcher adds a shell's start, a few milliseconds at most, which
+// takes more starts to tell from the spread between single ones.
+constexpr int LAUNCH_STARTS = 100;
+
+// end_run: ends the run and blanks where its window was, so that the next
+// start's first picture is its own.
+void end_run(const XServer &x, GameRun *run)
+{
+   delete run;
+   XFillRectangle(x.display, DefaultRootWindow(x.display), DefaultGC(x.display, 0), 0, 0, 400,
+                  400);
+   XSync(x.display, False);
+}
 
 // start_times: the time to the first picture of each program, started in
 // turns on one server so that a slow spell of the machine hits both alike.
@@ -116,12 +155,36 @@ void start_times(Figures &game, Figures &floor)
    for (int i = 0; i < STARTS; i++)
       for (Figures *f : {&game, &floor}) {
          GameRun *run = nullptr;
-         f->start_ms.push_back(first_picture(x, run, f == &game ? QUARRYFUSE_BIN : FLOOR_BIN));
-         delete run;  // ends it
-         XFillRectangle(x.display, DefaultRootWindow(x.display), DefaultGC(x.display, 0), 0,
-                        0, 400, 400);
-         XSync(x.display, False);
+         f->start_ms.push_back(first_picture(x, run, f == &game ? QUARRYFUSE_BIN : FLOOR_BIN,
+                                             game_env(x, "XWIN")));
+         end_run(x, run);
       }
+}
+
+// launch_times: the time to the first picture through the launcher, which
+// finds no configuration of the player's and hands the library ours, and of
+// the program started directly with ALLEGRO already naming ours, in turns.
+// Neither run has the clock faked: a player's has not, and the preloaded
+// library would cost the launcher's shell its start-up too.
+void launch_times(std::vector<double> &launcher, std::vector<double> &direct)
+{
+   XServer x(16);
+   char home[] = "/tmp/quarryfuse-bench-XXXXXX";
+   std::string player_home = std::string("HOME=") + mkdtemp(home);
+   std::vector<std::string> through = {"DISPLAY=" + x.name, player_home, "ALLEGRO",
+                                       "LD_PRELOAD", "FAKETIME"};
+   std::vector<std::string> env = {"DISPLAY=" + x.name, player_home,
+                                   "ALLEGRO=" LAUNCH_CONFIG_DIR, "LD_PRELOAD", "FAKETIME"};
+   // Which goes first changes every time, so that neither always follows
+   // the other's teardown.
+   for (int i = 0; i < 2 * LAUNCH_STARTS; i++) {
+      GameRun *run = nullptr;
+      if ((i / 2 + i) % 2 == 0)
+         launcher.push_back(first_picture(x, run, LAUNCHER_BIN, through));
+      else
+         direct.push_back(first_picture(x, run, QUARRYFUSE_BIN, env));
+      end_run(x, run);
+   }
 }
 
 double percentile(std::vector<double> v, double p)
@@ -149,7 +212,7 @@ Figures measure(const std::string &program, bool is_game, int clicks)
    XServer x(16);
    Display *d = x.display;
    GameRun *run_ptr = nullptr;
-   first_picture(x, run_ptr, program);
+   first_picture(x, run_ptr, program, game_env(x, "XWIN"));
    std::unique_ptr<GameRun> owner(run_ptr);
    GameRun &run = *owner;
    sync_pointer(d);
@@ -213,6 +276,8 @@ int main(int argc, char **argv)
    Figures game = measure(QUARRYFUSE_BIN, true, clicks);
    Figures floor = measure(FLOOR_BIN, false, clicks);
    start_times(game, floor);
+   std::vector<double> launcher, direct;
+   launch_times(launcher, direct);
 
    printf("| figure | game | floor | ratio |\n|---|---|---|---|\n");
    auto row = [](const char *name, double g, double f) {
@@ -224,6 +289,8 @@ int main(int argc, char **argv)
        percentile(floor.latency_ms, 0.95));
    row("start to first picture, median of 30 (ms)", percentile(game.start_ms, 0.5),
        percentile(floor.start_ms, 0.5));
+   row("start through the launcher / the program directly, median of 100 (ms)",
+       percentile(launcher, 0.5), percentile(direct, 0.5));
    row("peak resident memory (KiB)", game.peak_kib, floor.peak_kib);
    row("one core's time used while waiting for input", game.idle_core, floor.idle_core);
    printf("\nclicks measured: game %zu, floor %zu of %d\n", game.latency_ms.size(),

@@ -7,9 +7,11 @@
 // QUARRYFUSE_SCREENSHOTS=dir makes the scenarios save PNGs of what they see.
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <allegro.h>
 #include <gtest/gtest.h>
 
 #include "board.h"
@@ -22,6 +24,11 @@ namespace {
 
 constexpr int PARK_X = 399, PARK_Y = 399;  // the pointer, over the window
 constexpr int POINTER_ZONE = 392;          // pixels it may hide: x and y past this
+// Where the pointer goes to be looked for, the box its picture fills down
+// and to the right of there, and how many of its pixels show it drawn.
+constexpr int PROBE_X = 150, PROBE_Y = 130;
+constexpr int POINTER_W = 12, POINTER_H = 20;
+constexpr int POINTER_SEEN = 20;
 
 Rgb8 fields(Rgb c) { return {c.r >> 3, c.g >> 2, c.b >> 3}; }
 
@@ -78,6 +85,35 @@ bool safe_in_all(const std::vector<std::vector<Model>> &runs, int i)
    for (const auto &run : runs)
       if (run[0].mine[i])
          return false;
+   return true;
+}
+
+// first_pictures: what a left click on cell i shows on each board the game
+// may have laid.
+std::vector<Frame> first_pictures(const std::vector<std::vector<Model>> &runs, int i)
+{
+   std::vector<Frame> frames;
+   for (const auto &run : runs) {
+      Model m = run[0];
+      m.left(i % BOARD_SIZE, i / BOARD_SIZE);
+      frames.push_back(frame_of(m, false));
+   }
+   return frames;
+}
+
+// telling: a first click on cell i is safe on every board the game may have
+// laid, and shows a different picture on each, so the window can name the
+// seed. Two boards often agree on a cell's count, and then a click on that
+// numbered cell alone could not tell them apart.
+bool telling(const std::vector<std::vector<Model>> &runs, int i)
+{
+   if (!safe_in_all(runs, i))
+      return false;
+   std::vector<Frame> frames = first_pictures(runs, i);
+   for (size_t a = 0; a < frames.size(); a++)
+      for (size_t b = a + 1; b < frames.size(); b++)
+         if (frames[a] == frames[b])
+            return false;
    return true;
 }
 
@@ -143,19 +179,14 @@ protected:
       move_pointer(d, PARK_X, PARK_Y);
    }
 
-   // first_left: the first click of the first game, on a cell that no board
-   // of the possible seeds mines; what it opens tells which seed the game
-   // took, and from then on the model is that run's.
+   // first_left: the first click of the first game, on a telling cell; what
+   // it opens names the seed the game took, and from then on the model is
+   // that run's.
    void first_left(int cx, int cy)
    {
-      ASSERT_TRUE(safe_in_all(runs, cy * 20 + cx));
+      ASSERT_TRUE(telling(runs, cy * 20 + cx)) << "cell " << cx << "," << cy;
       click(cx, cy, 1);
-      std::vector<Frame> frames;
-      for (auto &possible : runs) {
-         Model m = possible[0];
-         m.left(cx, cy);
-         frames.push_back(frame_of(m, false));
-      }
+      std::vector<Frame> frames = first_pictures(runs, cy * 20 + cx);
       size_t seen = runs.size();
       wait_for([&] {
          for (size_t k = 0; k < frames.size() && seen == runs.size(); k++)
@@ -179,6 +210,27 @@ protected:
    {
       click(cx, cy, button);
       model.other(cx, cy);
+   }
+
+   void first_left_telling()
+   {
+      auto [x, y] = find([&](int, int, int i) { return telling(runs, i); });
+      first_left(x, y);
+   }
+
+   // pointer_pixels: black or white pixels, where the picture has neither,
+   // in the box that the library's pointer covers at the probe.
+   int pointer_pixels(const Frame &want)
+   {
+      Grab g = grab_window(d);
+      int seen = 0;
+      for (int y = PROBE_Y; y < PROBE_Y + POINTER_H; y++)
+         for (int x = PROBE_X; x < PROBE_X + POINTER_W; x++) {
+            Rgb8 w = fields(want[y * FRAME_SIDE + x]), p = g.at(x, y);
+            bool black_or_white = same(p, {0, 0, 0}) || same(p, {31, 63, 31});
+            seen += black_or_white && !same(p, w);
+         }
+      return seen;
    }
 
    void start_play()
@@ -228,6 +280,19 @@ TEST(Game, WithNoModeAtAnyDepthItSaysSoAndExitsWithOne)
    EXPECT_NE(err.find("DGA"), std::string::npos) << err;  // the library's reason
 }
 
+// expanded: a colour as a 16-bit game's pixel reaches a 24-bit screen,
+// through the library's conversion of its 16-bit screen: red and blue as
+// its 5-bit scale gives them, green built from its top and bottom three
+// bits, each nudged up a step past given points. So 10,10,10 arrives as
+// 8,8,8 and 40,40,40 as 41,40,41; a 32-bit game's would arrive as asked.
+Rgb8 expanded(Rgb c)
+{
+   int green = c.g >> 2, high = (green >> 3) << 5, low = (green & 7) << 2;
+   high += (high >= 68) + (high >= 160);
+   low += (low == 28);
+   return {_rgb_scale_5[c.r >> 3], high + low, _rgb_scale_5[c.b >> 3]};
+}
+
 // On an ordinary 24-bit desktop the game converts its 16-bit picture.
 TEST(Game, PlaysOnATwentyFourBitDisplay)
 {
@@ -239,6 +304,19 @@ TEST(Game, PlaysOnATwentyFourBitDisplay)
    ASSERT_TRUE(wait_for([&] {
       return near(pixel_at(d, 5, 5), {0, 64, 0}) && near(pixel_at(d, 190, 290), {40, 40, 40});
    }, 10000)) << run.error_output();
+   // The depth the game took shows here: at 16 bits every colour arrives
+   // as its 16-bit pixel expanded, at 32 bits exactly as asked.
+   Frame title = title_frame();
+   Grab g = grab_window_24(d);
+   int wrong = 0, first = -1;
+   for (int i = 0; i < FRAME_SIDE * FRAME_SIDE; i++)
+      if (!same(g.fields[i], expanded(title[i])) && wrong++ == 0)
+         first = i;
+   EXPECT_EQ(wrong, 0) << "title pixels that are not a 16-bit game's; the first at "
+                       << first % FRAME_SIDE << "," << first / FRAME_SIDE << " is "
+                       << g.fields[first].r << "/" << g.fields[first].g << "/"
+                       << g.fields[first].b << ", not " << expanded(title[first]).r << "/"
+                       << expanded(title[first]).g << "/" << expanded(title[first]).b;
    sync_pointer(d);
    hold_key(d, "space");
    ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, 10, 10), {128, 128, 128}); }));
@@ -253,6 +331,56 @@ TEST(Game, PlaysOnATwentyFourBitDisplay)
    })) << "cell " << cell << " did not open";
    hold_key(d, "Escape", 150);
    EXPECT_EQ(run.wait_status(5000), 0);
+}
+
+// The library draws its pointer into the window, in black and white. The
+// game shows it in play only: hidden for the whole title wait, and from the
+// wipe to the end of the end screen's wait.
+TEST_F(Session, PointerShowsInPlayAndNowhereElse)
+{
+   start();
+   struct Row {
+      const char *screen;
+      std::function<void()> reach;
+      std::function<Frame()> picture;
+      bool visible;
+   };
+   const Row rows[] = {
+      {"the title", [] {}, [] { return title_frame(); }, false},
+      {"the board in play", [&] { start_play(); }, [&] { return frame_of(model, false); }, true},
+      {"the board after a click",
+       [&] { first_left_telling(); }, [&] { return frame_of(model, false); }, true},
+      {"the end screen",
+       [&] {
+          auto [mx, my] = find([&](int, int, int i) { return model.mine[i]; });
+          left(mx, my);
+       },
+       [&] { return end_frame(model); }, false},
+      {"the next title", [&] { hold_key(d, "space"); }, [] { return title_frame(); }, false},
+      {"the next game's board",
+       [&] {
+          model = boards[1];
+          start_play();
+       },
+       [&] { return frame_of(model, false); }, true},
+   };
+   for (const Row &row : rows) {
+      SCOPED_TRACE(row.screen);
+      row.reach();
+      Frame want = row.picture();
+      expect_screen(want, row.screen);
+      move_pointer(d, PROBE_X, PROBE_Y);
+      if (row.visible) {
+         EXPECT_TRUE(wait_for([&] { return pointer_pixels(want) >= POINTER_SEEN; }))
+            << "no pointer where the pointer is: " << pointer_pixels(want) << " pixels";
+      } else {
+         EXPECT_FALSE(wait_for([&] { return mismatches(want) != 0; }, 300))
+            << "something is drawn over the picture: " << pointer_pixels(want)
+            << " pointer pixels";
+      }
+      move_pointer(d, PARK_X, PARK_Y);
+   }
+   quit_with_escape();
 }
 
 TEST_F(Session, TitleWaitsForAKeyThenShowsACoveredBoard)
@@ -298,7 +426,7 @@ TEST_F(Session, RevealsAndFlagsAsAPlayerClicks)
    long seed = FIXED_TIME;
    for (;; seed++) {
       int blank = corner_touch(boards_of_run(seed, 1)[0]);
-      if (blank >= 0 && safe_in_all(runs_from(seed), blank))
+      if (blank >= 0 && telling(runs_from(seed), blank))
          break;
    }
    start(seed);
@@ -362,7 +490,7 @@ TEST_F(Session, WinShowsEveryMineThenTheNextGameFollows)
 {
    start();
    start_play();
-   auto [fx, fy] = find([&](int, int, int i) { return safe_in_all(runs, i); });
+   auto [fx, fy] = find([&](int, int, int i) { return telling(runs, i); });
    first_left(fx, fy);
    while (!model.won()) {
       auto [cx, cy] = next_safe(model);
@@ -386,7 +514,7 @@ TEST_F(Session, MineHitShowsEveryMineAndEscapeOnlyEndsTheEndScreen)
 {
    start();
    start_play();
-   auto [sx, sy] = find([&](int, int, int i) { return safe_in_all(runs, i); });
+   auto [sx, sy] = find([&](int, int, int i) { return telling(runs, i); });
    first_left(sx, sy);
    auto [fx, fy] = find([&](int, int, int i) { return model.mine[i]; });
    other(fx, fy);  // a flagged mine is shown as a mine at the end
@@ -408,7 +536,7 @@ TEST_F(Session, KeyPressedDuringPlayEndsTheEndScreenAtOnce)
    start();
    start_play();
    hold_key(d, "a");  // not acted on in play: it waits in the key buffer
-   auto [sx, sy] = find([&](int, int, int i) { return safe_in_all(runs, i); });
+   auto [sx, sy] = find([&](int, int, int i) { return telling(runs, i); });
    first_left(sx, sy);
    auto [mx, my] = find([&](int, int, int i) { return model.mine[i]; });
    left(mx, my);

@@ -192,6 +192,11 @@ void move_pointer_by(Display *d, int dx, int dy)
 
 void sync_pointer(Display *d)
 {
+   // For about a quarter of a second after it places its pointer at
+   // start-up, the library moves it by relative steps, now and then
+   // re-centring the X pointer and dropping the events that follow; only
+   // then does its pointer go wherever the X pointer goes. Wait that out.
+   sleep_ms(400);
    move_pointer(d, 0, 0);
    move_pointer(d, 399, 399);
 }
@@ -240,21 +245,31 @@ bool near(Rgb8 seen, Rgb8 want, int tolerance)
           abs(seen.b - want.b) <= tolerance;
 }
 
-Grab grab_window(Display *d)
+// grab: the window at 0,0 on a server of the given depth, each pixel as
+// the colour fields its masks give.
+static Grab grab(Display *d, int depth)
 {
    XImage *image = XGetImage(d, DefaultRootWindow(d), 0, 0, 400, 400, AllPlanes, ZPixmap);
-   if (image->depth != 16 || image->red_mask != 0xf800 || image->green_mask != 0x07e0)
-      throw std::runtime_error("grab_window needs a 16-bit 5-6-5 server");
+   if (image->depth != depth)
+      throw std::runtime_error("this grab needs a " + std::to_string(depth) + "-bit server");
+   auto field = [](unsigned long p, unsigned long mask) {
+      return int((p & mask) >> __builtin_ctzl(mask));
+   };
    Grab g;
    g.fields.resize(400 * 400);
    for (int y = 0; y < 400; y++)
       for (int x = 0; x < 400; x++) {
          unsigned long p = XGetPixel(image, x, y);
-         g.fields[y * 400 + x] = {int((p >> 11) & 31), int((p >> 5) & 63), int(p & 31)};
+         g.fields[y * 400 + x] = {field(p, image->red_mask), field(p, image->green_mask),
+                                  field(p, image->blue_mask)};
       }
    XDestroyImage(image);
    return g;
 }
+
+Grab grab_window(Display *d) { return grab(d, 16); }
+
+Grab grab_window_24(Display *d) { return grab(d, 24); }
 
 void save_png(const XServer &x, const std::string &path)
 {

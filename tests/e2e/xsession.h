@@ -56,8 +56,9 @@ void move_pointer(Display *d, int x, int y);
 // move_pointer_by: a relative move, as a player's mouse makes one.
 void move_pointer_by(Display *d, int dx, int dy);
 // sync_pointer: the library moves its window pointer by the server's steps
-// from a start of its own; a sweep to the top-left corner, where both stop,
-// puts them in the same place. Leaves the pointer at the bottom-right pixel.
+// from a start of its own, for a while after start-up; waiting that out and
+// a sweep to the top-left corner, where both stop, put them in the same
+// place. Leaves the pointer at the bottom-right pixel.
 void sync_pointer(Display *d);
 void set_button(Display *d, int button, bool down);
 void hold_button(Display *d, int button, int ms = 80);
@@ -72,6 +73,9 @@ struct Grab {
    Rgb8 at(int x, int y) const { return fields[y * 400 + x]; }
 };
 Grab grab_window(Display *d);
+// grab_window_24: the same on a 24-bit server, each pixel as its 8-bit
+// channels.
+Grab grab_window_24(Display *d);
 
 // save_png: the window as a PNG, through ImageMagick's import.
 void save_png(const XServer &x, const std::string &path);

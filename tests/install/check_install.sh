@@ -15,7 +15,10 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 
 files=(
    games/quarryfuse
-   share/applications/quarryfuse.desktop
+   lib/games/quarryfuse/quarryfuse
+   share/games/quarryfuse/allegro.cfg
+   share/applications/invalid.quarryfuse.Quarryfuse.desktop
+   share/metainfo/invalid.quarryfuse.Quarryfuse.metainfo.xml
    share/icons/hicolor/48x48/apps/quarryfuse.png
    share/icons/hicolor/64x64/apps/quarryfuse.png
    share/icons/hicolor/128x128/apps/quarryfuse.png
@@ -27,7 +30,10 @@ files=(
 for f in "${files[@]}"; do
    [ -f "$prefix/$f" ] || fail "missing $f"
 done
-[ -x "$prefix/games/quarryfuse" ] || fail "the game is not executable"
+for program in games/quarryfuse lib/games/quarryfuse/quarryfuse; do
+   [ -x "$prefix/$program" ] || fail "$program is not executable"
+done
+head -n 1 "$prefix/games/quarryfuse" | grep -qx '#!/bin/sh' || fail "the launcher is no sh script"
 
 # Each PNG icon is as large as the folder it stands in says.
 for size in 48 64 128; do
@@ -38,7 +44,7 @@ for size in 48 64 128; do
    [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "icon $size is ${w}x$h"
 done
 
-desktop=$prefix/share/applications/quarryfuse.desktop
+desktop=$prefix/share/applications/invalid.quarryfuse.Quarryfuse.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -qx 'Name=Quarryfuse' "$desktop" || fail "desktop entry name"
 grep -qx 'Categories=Game;LogicGame;' "$desktop" || fail "desktop entry categories"
@@ -57,6 +63,11 @@ dpkg-deb -c "$deb" | tee "$tmp/contents"
 for f in "${files[@]}"; do
    grep -q " ./usr/$f\$" "$tmp/contents" || fail "the package lacks /usr/$f"
 done
+# The packaged launcher names the program and configuration where the
+# package puts them, not where it was staged.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/games/quarryfuse > "$tmp/launcher"
+grep -qx "game='/usr/lib/games/quarryfuse/quarryfuse'" "$tmp/launcher" || fail "packaged launcher's program"
+grep -qx "config_dir='/usr/share/games/quarryfuse'" "$tmp/launcher" || fail "packaged launcher's configuration"
 dpkg-deb -f "$deb" Depends | grep -q 'liballegro4.4' || fail "no dependency on liballegro4.4"
 lintian --fail-on error "$deb" || fail "lintian"
 

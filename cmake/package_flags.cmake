@@ -1,0 +1,31 @@
+# package_flags.cmake: the game built as a distribution builds its
+# packages, for scripts/package. The developer build leaves this out.
+
+# Debian's own flags, every hardening feature on: stack protector,
+# _FORTIFY_SOURCE, relro and immediate binding (PIE is the compiler's
+# default). Asked from the source folder, whose path dpkg maps out.
+find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                          ${DPKG_BUILDFLAGS} --get ${kind}
+                  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                  OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
+                  COMMAND_ERROR_IS_FATAL ANY)
+  separate_arguments(flags_${kind} UNIX_COMMAND "${flags}")
+endforeach()
+add_compile_options(${flags_CPPFLAGS} ${flags_CXXFLAGS})
+add_link_options(${flags_LDFLAGS})
+
+# Newer dpkg releases add these two as well; this compiler has them.
+include(CheckCXXCompilerFlag)
+foreach(flag -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "has${flag}" has_flag)
+  check_cxx_compiler_flag(${flag} ${has_flag})
+  if(${has_flag})
+    add_compile_options(${flag})
+  endif()
+endforeach()
+
+# No build folder in the binary: its debug information, and with it the
+# build id that survives stripping, would follow the folder.
+add_compile_options(-ffile-prefix-map=${CMAKE_BINARY_DIR}=.)

@@ -1,0 +1,44 @@
+#!/bin/bash
+# check_reproducible.sh SOURCE_DIR: builds the package twice, from two
+# clones of the commit checked out in SOURCE_DIR, in folders of different
+# names and at different times, and compares the two byte for byte. On a
+# difference it names the members and files that differ.
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+if ! git -C "$source_dir" rev-parse --verify -q HEAD > /dev/null; then
+   echo "not a git checkout: nothing to clone"
+   exit 77
+fi
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+build_in() {
+   git clone -q "$source_dir" "$1"
+   (cd "$1" && scripts/package > "$1.log" 2>&1) || { cat "$1.log"; exit 1; }
+   ls "$1"/build-package/*.deb
+}
+first=$(build_in "$tmp/one")
+sleep 2  # the second build's clock reads a later second
+second=$(build_in "$tmp/elsewhere/a-second-clone")
+sha256sum "$first" "$second"
+if cmp -s "$first" "$second"; then
+   echo "the two packages are the same"
+   exit 0
+fi
+
+echo "FAIL: the two packages differ"
+# Which archive members, then which files in them.
+for deb in "$first" "$second"; do
+   mkdir -p "$deb.x" && (cd "$deb.x" && ar x "$deb")
+done
+for member in $(ls "$first.x"); do
+   cmp -s "$first.x/$member" "$second.x/$member" || echo "member differs: $member"
+done
+for deb in "$first" "$second"; do
+   dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time > "$deb.list"
+   mkdir -p "$deb.files" && dpkg-deb -x "$deb" "$deb.files"
+   dpkg-deb -e "$deb" "$deb.files/DEBIAN"
+done
+diff "$first.list" "$second.list" | sed 's/^/listing: /' || true
+diff -rq "$first.files" "$second.files" | sed 's/^/contents: /' || true
+exit 1
