@@ -26,7 +26,7 @@ static int text_colour() { return makecol(230, 230, 230); }
 // centre_text: a fixed text centred across buffer, y its top row.
 static void centre_text(int y, const char *text)
 {
-   textprintf_centre(buffer, font, buffer->w / 2, y, text_colour(), text);
+   textprintf_centre(buffer, font, buffer->w / 2, y, text_colour(), "%s", text);
 }
 
 static void draw_count(int x, int y, int n)
