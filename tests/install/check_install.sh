@@ -1,10 +1,15 @@
 #!/bin/bash
-# check_install.sh BUILD_DIR: installs the game into a temporary prefix and
-# checks that every file is where a desktop looks for it, that the desktop
-# entry and the manual page are clean, and that the Debian package holds
-# the same files and passes lintian.
+# check_install.sh BUILD_DIR SOURCE_DIR ID VERSION: installs the game into a
+# temporary prefix and checks that every file is where a desktop and a
+# software centre look for it, that the desktop entry, the metadata and the
+# manual page are clean and name VERSION, and that the Debian package, built
+# as scripts/package builds it, holds the same files, is hardened and has
+# nothing for lintian to say.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+id=$3
+version=$4
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -17,8 +22,8 @@ files=(
    games/quarryfuse
    lib/games/quarryfuse/quarryfuse
    share/games/quarryfuse/allegro.cfg
-   share/applications/invalid.quarryfuse.Quarryfuse.desktop
-   share/metainfo/invalid.quarryfuse.Quarryfuse.metainfo.xml
+   "share/applications/$id.desktop"
+   "share/metainfo/$id.metainfo.xml"
    share/icons/hicolor/48x48/apps/quarryfuse.png
    share/icons/hicolor/64x64/apps/quarryfuse.png
    share/icons/hicolor/128x128/apps/quarryfuse.png
@@ -44,7 +49,7 @@ for size in 48 64 128; do
    [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "icon $size is ${w}x$h"
 done
 
-desktop=$prefix/share/applications/invalid.quarryfuse.Quarryfuse.desktop
+desktop=$prefix/share/applications/$id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -qx 'Name=Quarryfuse' "$desktop" || fail "desktop entry name"
 grep -qx 'Categories=Game;LogicGame;' "$desktop" || fail "desktop entry categories"
@@ -56,8 +61,27 @@ for section in NAME SYNOPSIS DESCRIPTION "HOW TO PLAY" "EXIT STATUS" ENVIRONMENT
    grep -q "^$section" "$tmp/man.txt" || fail "man page has no $section"
 done
 
-(cd "$tmp" && cpack --config "$build/CPackConfig.cmake" -B "$tmp/deb" > /dev/null)
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+appstreamcli validate --no-net "$metainfo" > "$tmp/appstream" 2>&1 || fail "appstreamcli validate"
+grep -E '^[EW]:' "$tmp/appstream" && fail "appstreamcli has errors or warnings"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+   fail "the metadata does not launch $id.desktop"
+
+# One version: the project's, in every text that names one.
+newest_release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
+[ "$newest_release" = "$version" ] || fail "metadata's newest release $newest_release, not $version"
+changelog_entry=$(zcat "$prefix/share/doc/quarryfuse/changelog.gz" | head -n 1)
+[ "$changelog_entry" = "quarryfuse ($version) unstable; urgency=medium" ] ||
+   fail "changelog's entry: $changelog_entry"
+zcat "$man_page" | head -n 1 | grep -qF "\"Quarryfuse $version\"" || fail "manual page's header"
+
+# The package as a distribution builds it.
+"$source_dir/scripts/package" "$tmp/deb" > "$tmp/package.log" 2>&1 || {
+   cat "$tmp/package.log"
+   fail "scripts/package"
+}
 deb=$(ls "$tmp"/deb/*.deb)
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 echo "package: $(basename "$deb")"
 dpkg-deb -c "$deb" | tee "$tmp/contents"
 for f in "${files[@]}"; do
@@ -69,7 +93,32 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/games/quarryfuse > "$tmp/launcher
 grep -qx "game='/usr/lib/games/quarryfuse/quarryfuse'" "$tmp/launcher" || fail "packaged launcher's program"
 grep -qx "config_dir='/usr/share/games/quarryfuse'" "$tmp/launcher" || fail "packaged launcher's configuration"
 dpkg-deb -f "$deb" Depends | grep -q 'liballegro4.4' || fail "no dependency on liballegro4.4"
-lintian --fail-on error "$deb" || fail "lintian"
+# Nothing at all from lintian, not even its notes.
+lintian --pedantic --display-info "$deb" > "$tmp/lintian" 2> /dev/null || fail "lintian failed"
+if grep -E '^[A-Z]: ' "$tmp/lintian"; then
+   fail "lintian has something to say"
+fi
+
+# Hardened as Debian's own builds are.
+mkdir "$tmp/unpacked"
+dpkg-deb -x "$deb" "$tmp/unpacked"
+program=$tmp/unpacked/usr/lib/games/quarryfuse/quarryfuse
+hardening-check "$program" | tee "$tmp/hardening" || true
+for line in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+            "Read-only relocations" "Immediate binding"; do
+   grep -q "^ $line: yes" "$tmp/hardening" || fail "hardening: $line"
+done
+# Stack clash probes only show in functions with large frames, which the
+# game has none of.
+grep -Eq '^ Stack clash protection: (yes|unknown)' "$tmp/hardening" || fail "stack clash protection"
+# The control-flow mark is kept only when every object linked in carries
+# it; our own do, but where the C library's start file does not, as on
+# Debian 12, no program can have it.
+if readelf -n "$(gcc -print-file-name=Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK'; then
+   grep -q '^ Control flow integrity: yes' "$tmp/hardening" || fail "control flow integrity"
+fi
+objdump -d "$program" > "$tmp/code"
+grep -q endbr64 "$tmp/code" || fail "no control-flow landing pads in the game's code"
 
 if [ "$failures" != 0 ]; then
    echo "$failures install checks failed"
