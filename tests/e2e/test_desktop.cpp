@@ -6,15 +6,17 @@
 // full screen must play as well.
 
 #include <signal.h>
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,11 +35,19 @@ const Rgb8 COVERED = {128, 128, 128};
 const Rgb8 FLAGGED = {0, 200, 0};
 const Rgb8 NEIGHBOUR = {200, 0, 200};  // the other client's window
 
+// make_temp_dir: a folder of the test's own, removed when the tests end.
 std::string make_temp_dir()
 {
+   static std::vector<std::string> made;
+   if (made.empty())
+      atexit([] {
+         for (const std::string &dir : made)
+            std::filesystem::remove_all(dir);
+      });
    char pattern[] = "/tmp/quarryfuse-desktop-XXXXXX";
    if (!mkdtemp(pattern))
       throw std::runtime_error("mkdtemp failed");
+   made.push_back(pattern);
    return pattern;
 }
 
