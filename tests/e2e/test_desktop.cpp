@@ -34,6 +34,7 @@ const Rgb8 GROUND = {0, 64, 0};  // the title picture's background
 const Rgb8 COVERED = {128, 128, 128};
 const Rgb8 FLAGGED = {0, 200, 0};
 const Rgb8 NEIGHBOUR = {200, 0, 200};  // the other client's window
+constexpr int NEIGHBOUR_X = 800, NEIGHBOUR_Y = 150, NEIGHBOUR_SIDE = 300;
 
 // make_temp_dir: a folder of the test's own, removed when the tests end.
 std::string make_temp_dir()
@@ -110,7 +111,8 @@ struct Desktop {
          XCloseDisplay(other);
    }
 
-   long window_property(Window w, Atom name, int index = 0)
+   // window_property: the first value of a 32-bit property, or 0.
+   long window_property(Window w, Atom name)
    {
       Atom type;
       int format;
@@ -119,8 +121,8 @@ struct Desktop {
       long value = 0;
       if (XGetWindowProperty(d, w, name, 0, 16, False, AnyPropertyType, &type, &format, &count,
                              &after, &data) == Success &&
-          data && format == 32 && int(count) > index)
-         value = reinterpret_cast<long *>(data)[index];
+          data && format == 32 && count > 0)
+         value = reinterpret_cast<long *>(data)[0];
       if (data)
          XFree(data);
       return value;
@@ -132,19 +134,26 @@ struct Desktop {
    {
       other = XOpenDisplay(server.name.c_str());
       unsigned long colour = (NEIGHBOUR.r << 16) | (NEIGHBOUR.g << 8) | NEIGHBOUR.b;
-      neighbour = XCreateSimpleWindow(other, DefaultRootWindow(other), 800, 150, 300, 300, 0,
-                                      0, colour);
+      neighbour = XCreateSimpleWindow(other, DefaultRootWindow(other), NEIGHBOUR_X, NEIGHBOUR_Y,
+                                      NEIGHBOUR_SIDE, NEIGHBOUR_SIDE, 0, 0, colour);
       XSizeHints hints = {};
       hints.flags = USPosition | USSize;
-      hints.x = 800;
-      hints.y = 150;
-      hints.width = hints.height = 300;
+      hints.x = NEIGHBOUR_X;
+      hints.y = NEIGHBOUR_Y;
+      hints.width = hints.height = NEIGHBOUR_SIDE;
       XSetWMNormalHints(other, neighbour, &hints);
       XStoreName(other, neighbour, "neighbour");
       XMapWindow(other, neighbour);
       XSync(other, False);
-      if (!wait_for([&] { return near(pixel_at(d, 950, 300), NEIGHBOUR); }))
+      if (!wait_for([&] { return neighbour_shows(); }))
          throw std::runtime_error("the other client's window did not show");
+   }
+
+   // neighbour_shows: the middle of the other client's window is in sight.
+   bool neighbour_shows()
+   {
+      return near(pixel_at(d, NEIGHBOUR_X + NEIGHBOUR_SIDE / 2, NEIGHBOUR_Y + NEIGHBOUR_SIDE / 2),
+                  NEIGHBOUR);
    }
 
    XServer server;
@@ -314,7 +323,7 @@ TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
    ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, ox + 5, oy + 5), GROUND); }))
       << "no title picture in the window";
-   EXPECT_TRUE(near(pixel_at(d, 950, 300), NEIGHBOUR)) << "the other window is hidden";
+   EXPECT_TRUE(desk.neighbour_shows()) << "the other window is hidden";
    EXPECT_TRUE(keyboard_free(d)) << "the game holds the keyboard";
    EXPECT_TRUE(pointer_free(d)) << "the game holds the pointer";
 
@@ -328,7 +337,7 @@ TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
       << "no covered board after a key";
    flag_targets(d, ox, oy, [&](int x, int y) { move_pointer(d, ox + x, oy + y); });
    EXPECT_TRUE(keyboard_free(d) && pointer_free(d)) << "the game grabbed input in play";
-   EXPECT_TRUE(near(pixel_at(d, 950, 300), NEIGHBOUR)) << "the other window is hidden";
+   EXPECT_TRUE(desk.neighbour_shows()) << "the other window is hidden";
    if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS")) {
       std::string shot = std::string("import -display ") + desk.server.name +
                          " -window root '" + dir + "/desktop.png'";
