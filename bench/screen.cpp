@@ -169,8 +169,7 @@ void start_times(Figures &game, Figures &floor)
 void launch_times(std::vector<double> &launcher, std::vector<double> &direct)
 {
    XServer x(16);
-   char home[] = "/tmp/quarryfuse-bench-XXXXXX";
-   std::string player_home = std::string("HOME=") + mkdtemp(home);
+   std::string player_home = "HOME=" + temp_dir();
    std::vector<std::string> through = {"DISPLAY=" + x.name, player_home, "ALLEGRO",
                                        "LD_PRELOAD", "FAKETIME"};
    std::vector<std::string> env = {"DISPLAY=" + x.name, player_home,

@@ -8,7 +8,6 @@
 #include <signal.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -36,27 +35,11 @@ const Rgb8 FLAGGED = {0, 200, 0};
 const Rgb8 NEIGHBOUR = {200, 0, 200};  // the other client's window
 constexpr int NEIGHBOUR_X = 800, NEIGHBOUR_Y = 150, NEIGHBOUR_SIDE = 300;
 
-// make_temp_dir: a folder of the test's own, removed when the tests end.
-std::string make_temp_dir()
-{
-   static std::vector<std::string> made;
-   if (made.empty())
-      atexit([] {
-         for (const std::string &dir : made)
-            std::filesystem::remove_all(dir);
-      });
-   char pattern[] = "/tmp/quarryfuse-desktop-XXXXXX";
-   if (!mkdtemp(pattern))
-      throw std::runtime_error("mkdtemp failed");
-   made.push_back(pattern);
-   return pattern;
-}
-
 // prefix: the game installed into a folder of its own, once for all tests.
 const std::string &prefix()
 {
    static const std::string dir = [] {
-      std::string d = make_temp_dir();
+      std::string d = temp_dir();
       std::string command = std::string("'") + CMAKE_PATH + "' --install '" + BUILD_DIR +
                             "' --prefix '" + d + "' > /dev/null";
       if (system(command.c_str()) != 0)
@@ -95,7 +78,7 @@ std::unique_ptr<GameRun> launch(const XServer &x, const std::string &home)
 struct Desktop {
    Desktop()
       : server(24, std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H)),
-        home(make_temp_dir()),
+        home(temp_dir()),
         wm({"DISPLAY=" + server.name, "HOME=" + home}, {}, ICEWM_PATH)
    {
       d = server.display;
@@ -251,14 +234,11 @@ const Cell TARGETS[] = {{0, 0}, {19, 0}, {0, 19}, {19, 19}, {10, 10}};
 // flagged_cells: the cells of a board at ox, oy on the screen shown flagged.
 std::set<int> flagged_cells(Display *d, int ox, int oy)
 {
-   XImage *image = XGetImage(d, DefaultRootWindow(d), ox, oy, BOARD, BOARD, AllPlanes, ZPixmap);
+   Grab board = grab_window_24(d, ox, oy);
    std::set<int> flagged;
-   for (int i = 0; i < 400; i++) {
-      unsigned long p = XGetPixel(image, i % 20 * CELL + 4, i / 20 * CELL + 4);
-      if (near({int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)}, FLAGGED, 12))
+   for (int i = 0; i < 400; i++)
+      if (near(board.at(i % 20 * CELL + 4, i / 20 * CELL + 4), FLAGGED, 12))
          flagged.insert(i);
-   }
-   XDestroyImage(image);
    return flagged;
 }
 
@@ -418,7 +398,7 @@ TEST(Launch, WhereNoWindowOpensTheGameStartsAsWithoutTheFile)
    size_t window = cfg.find("gfx_card = XWIN");
    ASSERT_NE(window, std::string::npos) << cfg;
    cfg.replace(window, 15, "gfx_card = DGA2");
-   std::string failing = make_temp_dir(), empty_home = make_temp_dir();
+   std::string failing = temp_dir(), empty_home = temp_dir();
    std::ofstream(failing + "/allegro.cfg") << cfg;
 
    struct Row {
@@ -442,7 +422,7 @@ TEST(Launch, WhereNoWindowOpensTheGameStartsAsWithoutTheFile)
 
 TEST(Launch, WithoutADisplayTheGamesMessageAndStatusPassThrough)
 {
-   GameRun run({"DISPLAY", "ALLEGRO", "HOME=" + make_temp_dir()}, {},
+   GameRun run({"DISPLAY", "ALLEGRO", "HOME=" + temp_dir()}, {},
                prefix() + "/games/quarryfuse");
    EXPECT_EQ(run.wait_status(10000), 1);
    EXPECT_EQ(run.error_output(),

@@ -212,6 +212,8 @@ protected:
       model.other(cx, cy);
    }
 
+   // first_left_telling: the first click of the first game on the first
+   // telling cell.
    void first_left_telling()
    {
       auto [x, y] = find([&](int, int, int i) { return telling(runs, i); });
@@ -490,8 +492,7 @@ TEST_F(Session, WinShowsEveryMineThenTheNextGameFollows)
 {
    start();
    start_play();
-   auto [fx, fy] = find([&](int, int, int i) { return telling(runs, i); });
-   first_left(fx, fy);
+   first_left_telling();
    while (!model.won()) {
       auto [cx, cy] = next_safe(model);
       left(cx, cy);
@@ -514,8 +515,7 @@ TEST_F(Session, MineHitShowsEveryMineAndEscapeOnlyEndsTheEndScreen)
 {
    start();
    start_play();
-   auto [sx, sy] = find([&](int, int, int i) { return telling(runs, i); });
-   first_left(sx, sy);
+   first_left_telling();
    auto [fx, fy] = find([&](int, int, int i) { return model.mine[i]; });
    other(fx, fy);  // a flagged mine is shown as a mine at the end
    auto [mx, my] = find([&](int, int, int i) { return model.mine[i] && !model.flag[i]; });
@@ -536,8 +536,7 @@ TEST_F(Session, KeyPressedDuringPlayEndsTheEndScreenAtOnce)
    start();
    start_play();
    hold_key(d, "a");  // not acted on in play: it waits in the key buffer
-   auto [sx, sy] = find([&](int, int, int i) { return telling(runs, i); });
-   first_left(sx, sy);
+   first_left_telling();
    auto [mx, my] = find([&](int, int, int i) { return model.mine[i]; });
    left(mx, my);
    expect_screen(title_frame(), "the next title, without a key");

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -29,11 +30,18 @@ static void sleep_ms(int ms)
    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-static std::string temp_dir()
+std::string temp_dir()
 {
+   static std::vector<std::string> made;
+   if (made.empty())
+      atexit([] {
+         for (const std::string &dir : made)
+            std::filesystem::remove_all(dir);
+      });
    char pattern[] = "/tmp/quarryfuse-e2e-XXXXXX";
    if (!mkdtemp(pattern))
       throw std::runtime_error("mkdtemp failed");
+   made.push_back(pattern);
    return pattern;
 }
 
@@ -245,11 +253,11 @@ bool near(Rgb8 seen, Rgb8 want, int tolerance)
           abs(seen.b - want.b) <= tolerance;
 }
 
-// grab: the window at 0,0 on a server of the given depth, each pixel as
+// grab: the 400 x 400 at x, y on a server of the given depth, each pixel as
 // the colour fields its masks give.
-static Grab grab(Display *d, int depth)
+static Grab grab(Display *d, int depth, int x0, int y0)
 {
-   XImage *image = XGetImage(d, DefaultRootWindow(d), 0, 0, 400, 400, AllPlanes, ZPixmap);
+   XImage *image = XGetImage(d, DefaultRootWindow(d), x0, y0, 400, 400, AllPlanes, ZPixmap);
    if (image->depth != depth)
       throw std::runtime_error("this grab needs a " + std::to_string(depth) + "-bit server");
    auto field = [](unsigned long p, unsigned long mask) {
@@ -267,9 +275,9 @@ static Grab grab(Display *d, int depth)
    return g;
 }
 
-Grab grab_window(Display *d) { return grab(d, 16); }
+Grab grab_window(Display *d) { return grab(d, 16, 0, 0); }
 
-Grab grab_window_24(Display *d) { return grab(d, 24); }
+Grab grab_window_24(Display *d, int x, int y) { return grab(d, 24, x, y); }
 
 void save_png(const XServer &x, const std::string &path)
 {

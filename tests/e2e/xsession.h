@@ -43,6 +43,9 @@ struct GameRun {
    std::string stderr_path;
 };
 
+// temp_dir: a new folder of the tests' own, removed when they end.
+std::string temp_dir();
+
 // A directory holding an allegro.cfg that names a graphics driver.
 std::string config_dir(const std::string &gfx_card);
 
@@ -74,8 +77,8 @@ struct Grab {
 };
 Grab grab_window(Display *d);
 // grab_window_24: the same on a 24-bit server, each pixel as its 8-bit
-// channels.
-Grab grab_window_24(Display *d);
+// channels; x, y where the window stands on the screen.
+Grab grab_window_24(Display *d, int x = 0, int y = 0);
 
 // save_png: the window as a PNG, through ImageMagick's import.
 void save_png(const XServer &x, const std::string &path);
