@@ -23,10 +23,16 @@ constexpr int SCREEN_SIDE = BOARD_SIZE * CELL_PIXELS;  // 400 pixels, across and
 constexpr int COLOUR_DEPTHS[] = {16, 32, 24};   // tried in this order
 constexpr uint32_t LEFT_BUTTON = 1;             // bit 0 of mouse_b
 
-// fail_start: the one way out when the game cannot start.
+// fail_start: the one way out when the game cannot start. A Windows
+// program without a console has nowhere to print: there the library shows
+// the message in a box and returns once the player has closed it.
 [[noreturn]] static void fail_start(const char *what, const char *why)
 {
+#ifdef ALLEGRO_WINDOWS
+   allegro_message("quarryfuse: %s: %s\n", what, why);
+#else
    fprintf(stderr, "quarryfuse: %s: %s\n", what, why);
+#endif
    exit(1);
 }
 
