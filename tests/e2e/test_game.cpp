@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "board.h"
+#include "frames.h"
 #include "model.h"
 #include "reference.h"
 #include "support.h"
@@ -29,42 +30,6 @@ constexpr int POINTER_ZONE = 392;          // pixels it may hide: x and y past t
 constexpr int PROBE_X = 150, PROBE_Y = 130;
 constexpr int POINTER_W = 12, POINTER_H = 20;
 constexpr int POINTER_SEEN = 20;
-
-Rgb8 fields(Rgb c) { return {c.r >> 3, c.g >> 2, c.b >> 3}; }
-
-bool same(Rgb8 a, Rgb8 b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-// boards_of_run: the models of the first games of a run seeded so, laid by
-// the game's own board code.
-std::vector<Model> boards_of_run(long seed, int games)
-{
-   use_depth(16);
-   srand(seed);
-   std::vector<Model> boards(games);
-   for (Model &m : boards) {
-      new_board();
-      for (int i = 0; i < CELL_COUNT; i++)
-         m.mine[i] = mines[i];
-   }
-   return boards;
-}
-
-Frame frame_of(const Model &m, bool decided)
-{
-   int shown[CELL_COUNT], count[CELL_COUNT];
-   for (int i = 0; i < CELL_COUNT; i++) {
-      shown[i] = m.shown(i, decided);
-      count[i] = m.count(i % BOARD_SIZE, i / BOARD_SIZE);
-   }
-   return board_frame(shown, count, 16);
-}
-
-Frame end_frame(const Model &m)
-{
-   Frame f = m.won() ? with_text(meshed(frame_of(m, true)), "Well done.", 100, 160, 239)
-                     : with_text(meshed(frame_of(m, true)), "Kaboom!", 100, 172, 227);
-   return with_text(f, "Press Any Key", 120, 148, 251);
-}
 
 // The clock starts at the given second and runs, so a start slowed down by
 // a busy machine may seed the game with one of the next seconds instead.
@@ -135,22 +100,9 @@ protected:
    // the corner where the pointer is parked.
    int mismatches(const Frame &want, std::string *first = nullptr)
    {
-      Grab g = grab_window(d);
-      int wrong = 0;
-      for (int y = 0; y < FRAME_SIDE; y++)
-         for (int x = 0; x < FRAME_SIDE; x++) {
-            if (x > POINTER_ZONE && y > POINTER_ZONE)
-               continue;
-            Rgb8 w = fields(want[y * FRAME_SIDE + x]), seen = g.at(x, y);
-            if (same(w, seen))
-               continue;
-            if (wrong++ == 0 && first)
-               *first = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
-                        std::to_string(seen.r) + "/" + std::to_string(seen.g) + "/" +
-                        std::to_string(seen.b) + ", not " + std::to_string(w.r) + "/" +
-                        std::to_string(w.g) + "/" + std::to_string(w.b);
-         }
-      return wrong;
+      return frame_mismatches(grab_window(d), want, first, [](int x, int y) {
+         return x > POINTER_ZONE && y > POINTER_ZONE;
+      });
    }
 
    // expect_screen: waits, within a bound, for the window to show the frame.

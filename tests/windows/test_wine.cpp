@@ -1,0 +1,313 @@
+// The Windows build under Wine, as a Windows player gets it: the unit tests,
+// the installer and the zip, each in a fresh Wine prefix, the game played on
+// an X server with real input and checked pixel by pixel against the rules
+// model, the exit, and a start-up that fails.
+//
+// The X server runs at 16 bits and is just the window's size: Wine centres
+// the window, so it stands at 0,0, and its pixels are the game's 16-bit
+// colours, as in the Linux scenarios. No window manager: Wine's windows
+// take clicks and the keyboard focus directly.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "board.h"
+#include "draw.h"
+#include "frames.h"
+#include "model.h"
+#include "reference.h"
+#include "wine.h"
+#include "xsession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int START_MS = 60000;  // a first start in a fresh prefix takes seconds
+constexpr int PICTURE_MS = 10000;
+constexpr int EXIT_MS = 20000;
+constexpr int KEY_TRIES = 5;
+constexpr int PARK_X = 399, PARK_Y = 399;  // the pointer, over the window
+constexpr int POINTER_ZONE = 392;          // pixels it may hide: x and y past this
+constexpr int CLICK_AT = 15;               // where in a cell a click goes, across and down
+const char *const TITLE = "quarryfuse";   // the window's, from the program's name
+
+std::string read_file(const std::string &path)
+{
+   std::ifstream in(path, std::ios::binary);
+   std::stringstream s;
+   s << in.rdbuf();
+   return s.str();
+}
+
+// The game started in a prefix on an X server of its own.
+struct WineGame {
+   WineGame(const WinePrefix &in, const std::string &exe, const std::string &channels = "-all")
+      : prefix(in), server(16, "400x400"), d(server.display)
+   {
+      std::vector<std::string> env = prefix.env(&server, channels);
+      for (const std::string &var : stopped_clock())
+         env.push_back(var);
+      run = std::make_unique<GameRun>(env, std::vector<std::string>{WINE_PATH}, exe);
+   }
+
+   ~WineGame() { prefix.stop(); }
+
+   int mismatches(const Frame &want, std::string *first = nullptr)
+   {
+      return frame_mismatches(grab_window(d), want, first, [](int x, int y) {
+         return x > POINTER_ZONE && y > POINTER_ZONE;
+      });
+   }
+
+   // expect_screen: waits, within a bound, for the window to show the frame.
+   void expect_screen(const Frame &want, const std::string &what, int timeout_ms = PICTURE_MS)
+   {
+      if (wait_for([&] { return mismatches(want) == 0; }, timeout_ms))
+         return;
+      std::string first;
+      int wrong = mismatches(want, &first);
+      FAIL() << what << ": " << wrong << " pixels differ; first " << first;
+   }
+
+   // start_play: the title, exactly, then a key, once the window has the
+   // keyboard focus, for a covered board.
+   void start_play(const Model &model)
+   {
+      expect_screen(title_frame(), "the title", START_MS);
+      if (::testing::Test::HasFatalFailure()) {
+         ADD_FAILURE() << "status " << run->wait_status(0) << ", Wine said:\n"
+                       << run->error_output();
+         return;
+      }
+      Window w = find_window(d, TITLE, [](const XWindowAttributes &a) {
+         return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
+      });
+      ASSERT_NE(w, 0u) << "no 400 x 400 window titled " << TITLE;
+      move_pointer(d, PARK_X, PARK_Y);
+      // Wine hands the game its keyboard only once it has seen the window
+      // take the focus, which a focus given too early can miss: until then
+      // a key goes nowhere and the title stands. So the focus is given
+      // anew for each try.
+      for (int tries = 0; tries < KEY_TRIES && mismatches(title_frame()) == 0; tries++) {
+         ASSERT_TRUE(focus_window(d, w));
+         hold_key(d, "space");
+         wait_for([&] { return mismatches(title_frame()) != 0; }, 2000);
+      }
+      expect_screen(frame_of(model, false), "a covered board");
+   }
+
+   // click: a click on the cell, after which the window should show the
+   // frame. Wine may hand the game a release only with the next motion,
+   // which would then fall on another cell: so the pointer stays on the
+   // cell, at its lower right, until the rest of the cell shows the click.
+   void click(int cx, int cy, int button, const Frame &want)
+   {
+      int x0 = cx * CELL_PIXELS, y0 = cy * CELL_PIXELS;
+      move_pointer(d, x0 + CLICK_AT, y0 + CLICK_AT);
+      hold_button(d, button, 150);
+      wait_for([&] {
+         Grab g = grab_window(d);
+         for (int y = y0; y < y0 + CLICK_AT; y++)
+            for (int x = x0; x < x0 + CLICK_AT; x++)
+               if (!same(g.at(x, y), fields(want[y * FRAME_SIDE + x])))
+                  return false;
+         return true;
+      });
+      move_pointer(d, PARK_X, PARK_Y);
+   }
+
+   void quit_with_escape()
+   {
+      hold_key(d, "Escape", 150);
+      EXPECT_EQ(run->wait_status(EXIT_MS), 0) << "the game did not end after Escape";
+   }
+
+   const WinePrefix &prefix;
+   XServer server;
+   Display *d;
+   std::unique_ptr<GameRun> run;
+};
+
+// play_a_game: the first board of a run with the clock stopped, played as a
+// player would: a key leaves the title; right clicks on the four corners
+// and the centre flag exactly those cells; a left click on a safe cell
+// opens what the rules open, here a blank region where the board has one;
+// Escape held ends the game with status 0.
+void play_a_game(const WinePrefix &prefix, const std::string &exe)
+{
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, exe);
+   game.start_play(model);
+   if (::testing::Test::HasFatalFailure())
+      return;
+
+   const int flags[][2] = {{0, 0}, {19, 0}, {0, 19}, {19, 19}, {10, 10}};
+   for (const auto &cell : flags) {
+      SCOPED_TRACE("flag on " + std::to_string(cell[0]) + "," + std::to_string(cell[1]));
+      model.other(cell[0], cell[1]);
+      Frame want = frame_of(model, false);
+      game.click(cell[0], cell[1], 3, want);
+      game.expect_screen(want, "the board after the flag");
+   }
+
+   int pick = -1;  // the first unflagged safe cell, blank if there is one
+   for (int i = 0; i < CELL_COUNT; i++) {
+      int x = i % BOARD_SIZE, y = i / BOARD_SIZE;
+      if (model.mine[i] || model.flag[i])
+         continue;
+      if (pick < 0 || (model.count(x, y) == 0 && model.count(pick % 20, pick / 20) != 0))
+         pick = i;
+   }
+   model.left(pick % BOARD_SIZE, pick / BOARD_SIZE);
+   ASSERT_FALSE(model.won()) << "the board opened at once: pick another cell";
+   Frame want = frame_of(model, false);
+   game.click(pick % BOARD_SIZE, pick / BOARD_SIZE, 1, want);
+   game.expect_screen(want, "the board after the left click");
+
+   game.quit_with_escape();
+}
+
+// uninstall_entry: the installer's entry in the player's list of installed
+// programs, as the registry tool prints it.
+std::string uninstall_entry(const WinePrefix &prefix, int *status)
+{
+   return prefix.output({WINE_PATH, "reg", "query",
+                         "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quarryfuse"},
+                        status);
+}
+
+TEST(WineUnitTests, AllPass)
+{
+   WinePrefix prefix;
+   GameRun tests(prefix.env(nullptr), {WINE_PATH}, WINDOWS_UNIT_TESTS);
+   EXPECT_EQ(tests.wait_status(600000), 0) << tests.error_output();
+}
+
+TEST(WineInstaller, InstallsPlaysAndUninstallsForThePlayerAlone)
+{
+   WinePrefix prefix;
+   ASSERT_EQ(prefix.run({WINE_PATH, WINDOWS_INSTALLER, "/S"}, 120000), 0);
+
+   std::string user = prefix.user_dir();
+   std::string folder = user + "/AppData/Local/Programs/Quarryfuse";
+   std::string shortcut = user + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quarryfuse.lnk";
+   for (const char *file : {"quarryfuse.exe", "allegro.cfg", "LICENSE.txt", "README.txt", "Uninstall.exe"})
+      EXPECT_TRUE(fs::exists(folder + "/" + file)) << file << " not installed in " << folder;
+   EXPECT_EQ(read_file(folder + "/allegro.cfg"), read_file(SOURCE_DIR "/windows/allegro.cfg"));
+   ASSERT_TRUE(fs::exists(shortcut)) << "no Start menu shortcut";
+   // The link names the game as its target and as its icon, in UTF-16.
+   std::string link = read_file(shortcut);
+   std::string wide;
+   for (char c : std::string("quarryfuse.exe"))
+      wide += std::string(1, c) + '\0';
+   EXPECT_NE(link.find(wide), std::string::npos) << "the shortcut does not name quarryfuse.exe";
+
+   int status;
+   std::string entry = uninstall_entry(prefix, &status);
+   EXPECT_EQ(status, 0) << "no entry among the installed programs";
+   for (const char *value : {"DisplayName    REG_SZ    Quarryfuse", "DisplayVersion    REG_SZ    " QUARRYFUSE_VERSION,
+                             "UninstallString    REG_SZ", "QuietUninstallString    REG_SZ", "DisplayIcon    REG_SZ"})
+      EXPECT_NE(entry.find(value), std::string::npos) << value << " missing from\n" << entry;
+
+   play_a_game(prefix, folder + "/quarryfuse.exe");
+
+   // The uninstaller runs on from a copy of itself, so its end is seen in
+   // what it leaves.
+   ASSERT_EQ(prefix.run({WINE_PATH, folder + "/Uninstall.exe", "/S"}, 120000), 0);
+   EXPECT_TRUE(wait_for([&] { return !fs::exists(folder); }, 60000))
+      << "left behind in " << folder << ": "
+      << (fs::exists(folder) ? fs::begin(fs::directory_iterator(folder))->path().string() : "");
+   EXPECT_FALSE(fs::exists(shortcut));
+   uninstall_entry(prefix, &status);
+   EXPECT_NE(status, 0) << "the entry among the installed programs is still there";
+}
+
+// unpacked: the zip's folder, unpacked where a player might put it.
+std::string unpacked(const WinePrefix &prefix)
+{
+   std::string games = prefix.path + "/drive_c/Games";
+   fs::create_directories(games);
+   std::string command = "unzip -q '" WINDOWS_ZIP "' -d '" + games + "'";
+   if (system(command.c_str()) != 0)
+      throw std::runtime_error("cannot unzip " WINDOWS_ZIP);
+   return games + "/" + fs::path(WINDOWS_ZIP).stem().string();
+}
+
+TEST(WineZip, HoldsTheGameItsConfigurationAndTextsAndPlays)
+{
+   WinePrefix prefix;
+   std::string folder = unpacked(prefix);
+   std::vector<std::string> files;
+   for (const auto &entry : fs::directory_iterator(folder))
+      files.push_back(entry.path().filename());
+   std::sort(files.begin(), files.end());
+   EXPECT_EQ(files, (std::vector<std::string>{"LICENSE.txt", "README.txt", "allegro.cfg", "quarryfuse.exe"}));
+   play_a_game(prefix, folder + "/quarryfuse.exe");
+}
+
+// The library's window driver could deadlock on its way out, about two runs
+// in five: the window closed and the process never ended. Enough runs that
+// such a fault shows all but surely (0.6 to the 12th: 0.2 %).
+TEST(WineExit, EveryRunEndsAfterEscape)
+{
+   constexpr int RUNS = 12;
+   WinePrefix prefix;
+   std::string exe = unpacked(prefix) + "/quarryfuse.exe";
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   for (int k = 0; k < RUNS; k++) {
+      SCOPED_TRACE("run " + std::to_string(k + 1) + " of " + std::to_string(RUNS));
+      WineGame game(prefix, exe);
+      game.start_play(model);
+      ASSERT_FALSE(HasFatalFailure());
+      game.quit_with_escape();
+      ASSERT_FALSE(HasFailure());
+   }
+}
+
+// A start-up that fails: our allegro.cfg's list cut to a full-screen driver
+// that cannot start under Wine. A program without a console must still tell
+// the player why, in a message box, and end with 1 once it is closed.
+TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
+{
+   WinePrefix prefix;
+   std::string folder = unpacked(prefix);
+   std::ofstream(folder + "/allegro.cfg") << "[graphics]\ngfx_card = DXAC\n";
+   // Wine's relay trace of the message box call shows its text.
+   ASSERT_EQ(prefix.run({WINE_PATH, "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v",
+                         "RelayInclude", "/d", "user32.MessageBoxW", "/f"},
+                        60000),
+             0);
+   WineGame game(prefix, folder + "/quarryfuse.exe", "-all,trace+relay");
+   Window box = 0;
+   ASSERT_TRUE(wait_for(
+      [&] {
+         box = find_window(game.d, TITLE, [](const XWindowAttributes &a) {
+            return a.width > 100 && a.height > 40 && a.width != FRAME_SIDE;
+         });
+         return box != 0;
+      },
+      START_MS))
+      << "no message box";
+   std::string trace = game.run->error_output();
+   EXPECT_NE(trace.find("MessageBoxW("), std::string::npos) << trace;
+   EXPECT_NE(trace.find("L\"quarryfuse: no 400 x 400 display at 16, 32 or 24 bits per pixel: "),
+             std::string::npos)
+      << "not the game's message:\n" << trace;
+   EXPECT_NE(trace.find(" L\"quarryfuse\","), std::string::npos) << "not the game's title";
+   EXPECT_EQ(game.run->wait_status(1000), -1) << "the game ended before the box was closed";
+
+   ASSERT_TRUE(focus_window(game.d, box));
+   hold_key(game.d, "Return");
+   EXPECT_EQ(game.run->wait_status(EXIT_MS), 1);
+}
+
+}  // namespace

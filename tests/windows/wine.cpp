@@ -1,0 +1,166 @@
+// wine.cpp: Wine prefixes and the windows of Windows programs.
+
+#include "wine.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+namespace fs = std::filesystem;
+
+// run_to_end: a command with this environment, run to its end, or until
+// the timeout (-1).
+static int run_to_end(const std::vector<std::string> &env,
+                      const std::vector<std::string> &command, int timeout_ms)
+{
+   std::vector<std::string> wrapper(command.begin(), command.end() - 1);
+   GameRun process(env, wrapper, command.back());
+   return process.wait_status(timeout_ms);
+}
+
+WinePrefix::WinePrefix() : path(temp_dir() + "/prefix")
+{
+   if (run({WINEBOOT_PATH, "--init"}, 120000) != 0)
+      throw std::runtime_error("wineboot could not make a prefix in " + path);
+}
+
+void WinePrefix::stop() const
+{
+   run_to_end(env(nullptr), {WINESERVER_PATH, "-k"}, 30000);
+   run_to_end(env(nullptr), {WINESERVER_PATH, "-w"}, 30000);
+}
+
+WinePrefix::~WinePrefix()
+{
+   stop();
+   fs::remove_all(path);
+}
+
+std::vector<std::string> WinePrefix::env(const XServer *x, const std::string &channels) const
+{
+   return {
+      "WINEPREFIX=" + path,
+      "WINEDEBUG=" + channels,
+      // No offers to download Wine's Mono and Gecko into a fresh prefix.
+      "WINEDLLOVERRIDES=mscoree,mshtml=",
+      x ? "DISPLAY=" + x->name : "DISPLAY",
+   };
+}
+
+int WinePrefix::run(const std::vector<std::string> &command, int timeout_ms) const
+{
+   int status = run_to_end(env(nullptr), command, timeout_ms);
+   stop();
+   return status;
+}
+
+// quoted: the word between single quotes for the shell.
+static std::string quoted(const std::string &word)
+{
+   std::string q = "'";
+   for (char c : word)
+      q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+   return q + "'";
+}
+
+std::string WinePrefix::output(const std::vector<std::string> &command, int *status) const
+{
+   std::string line = "env";
+   for (const std::string &var : env(nullptr))
+      line += var.find('=') == std::string::npos ? " -u " + quoted(var) : " " + quoted(var);
+   for (const std::string &word : command)
+      line += " " + quoted(word);
+   FILE *pipe = popen((line + " 2> /dev/null").c_str(), "r");
+   std::string out;
+   char chunk[4096];
+   size_t n;
+   while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+      out.append(chunk, n);
+   int s = pclose(pipe);
+   stop();
+   *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+   return out;
+}
+
+std::string WinePrefix::user_dir() const
+{
+   for (const auto &entry : fs::directory_iterator(path + "/drive_c/users"))
+      if (entry.path().filename() != "Public")
+         return entry.path();
+   throw std::runtime_error("no user folder in " + path);
+}
+
+std::vector<std::string> stopped_clock()
+{
+   // Under Wine the game takes seconds to start, so a running clock would
+   // leave several seconds it may have been seeded with; a stopped one
+   // leaves one. Wine's own waits run on the monotonic clock, which stays
+   // real, and so do file times, or Wine would think its prefix outdated.
+   time_t t = FIXED_TIME;
+   char faketime[64];
+   strftime(faketime, sizeof faketime, "FAKETIME=%Y-%m-%d %H:%M:%S", gmtime(&t));
+   return {std::string("LD_PRELOAD=") + FAKETIME_LIB, faketime, "TZ=UTC",
+           "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1"};
+}
+
+Window find_window(Display *d, const std::string &title,
+                   const std::function<bool(const XWindowAttributes &)> &test)
+{
+   Window root, parent, *children = nullptr, found = 0;
+   unsigned count = 0;
+   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+   for (unsigned i = 0; i < count && !found; i++) {
+      XWindowAttributes a;
+      char *name = nullptr;
+      if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+          XFetchName(d, children[i], &name) && name && title == name &&
+          test(a))
+         found = children[i];
+      if (name)
+         XFree(name);
+   }
+   if (children)
+      XFree(children);
+   return found;
+}
+
+// server_time: the X server's clock now, as a window manager stamps its
+// messages: from the event that a change to a property of ours brings.
+static Time server_time(Display *d)
+{
+   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+   XSelectInput(d, w, PropertyChangeMask);
+   Atom stamp = XInternAtom(d, "QUARRYFUSE_TIME", False);
+   XChangeProperty(d, w, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+   XEvent e;
+   XWindowEvent(d, w, PropertyChangeMask, &e);
+   XDestroyWindow(d, w);
+   return e.xproperty.time;
+}
+
+bool focus_window(Display *d, Window w)
+{
+   // Wine makes a window the active one, the one its keyboard goes to, when
+   // a window manager offers it the focus; with none, the test offers it.
+   XEvent offer = {};
+   offer.xclient.type = ClientMessage;
+   offer.xclient.window = w;
+   offer.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+   offer.xclient.format = 32;
+   offer.xclient.data.l[0] = XInternAtom(d, "WM_TAKE_FOCUS", False);
+   offer.xclient.data.l[1] = server_time(d);
+   XSendEvent(d, w, False, NoEventMask, &offer);
+   XSync(d, False);
+   return wait_for([&] {
+      Window focus;
+      int revert;
+      XGetInputFocus(d, &focus, &revert);
+      return focus == w;
+   });
+}
