@@ -59,13 +59,18 @@ Frame board_frame(const int shown[400], const int count[400], int depth)
    return f;
 }
 
+Rgb wiped(const Frame &frame, int steps, int x, int y)
+{
+   bool lined = (x % 2 == 0 && x < 2 * steps) || (y % 2 == 0 && y < 2 * steps);
+   return lined ? BLACK : frame[y * FRAME_SIDE + x];
+}
+
 Frame meshed(const Frame &frame)
 {
    Frame f = frame;
    for (int y = 0; y < FRAME_SIDE; y++)
       for (int x = 0; x < FRAME_SIDE; x++)
-         if (x % 2 == 0 || y % 2 == 0)
-            f[y * FRAME_SIDE + x] = BLACK;
+         f[y * FRAME_SIDE + x] = wiped(frame, WIPE_STEPS, x, y);
    return f;
 }
 

@@ -28,6 +28,11 @@ Rgb border_colour(int shown, int depth);
 // its mines around; digits 1 to 8 on open cells.
 Frame board_frame(const int shown[400], const int count[400], int depth);
 
+// The end screen's wipe: each step a black column and row, at 0, 2, 4...
+constexpr int WIPE_STEPS = FRAME_SIDE / 2;
+// wiped: pixel x, y of the frame once the wipe has drawn so many steps.
+Rgb wiped(const Frame &frame, int steps, int x, int y);
+
 // meshed: the frame with every even column and row black.
 Frame meshed(const Frame &frame);
 

@@ -41,22 +41,24 @@ Frame end_frame(const Model &m)
    return with_text(f, "Press Any Key", 120, 148, 251);
 }
 
-int frame_mismatches(const Grab &g, const Frame &want, std::string *first,
-                     const std::function<bool(int, int)> &skip)
+std::string wrong_pixel(int x, int y, Rgb8 seen, Rgb8 want)
+{
+   return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+          std::to_string(seen.r) + "/" + std::to_string(seen.g) + "/" + std::to_string(seen.b) +
+          ", not " + std::to_string(want.r) + "/" + std::to_string(want.g) + "/" +
+          std::to_string(want.b);
+}
+
+int differences(const Grab &g, const Frame &want, Box skip, std::string *first)
 {
    int wrong = 0;
    for (int y = 0; y < FRAME_SIDE; y++)
       for (int x = 0; x < FRAME_SIDE; x++) {
-         if (skip(x, y))
+         if (skip.holds(x, y))
             continue;
          Rgb8 w = fields(want[y * FRAME_SIDE + x]), seen = g.at(x, y);
-         if (same(w, seen))
-            continue;
-         if (wrong++ == 0 && first)
-            *first = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
-                     std::to_string(seen.r) + "/" + std::to_string(seen.g) + "/" +
-                     std::to_string(seen.b) + ", not " + std::to_string(w.r) + "/" +
-                     std::to_string(w.g) + "/" + std::to_string(w.b);
+         if (!same(w, seen) && wrong++ == 0 && first)
+            *first = wrong_pixel(x, y, seen, w);
       }
    return wrong;
 }

@@ -4,7 +4,6 @@
 #ifndef QUARRYFUSE_TEST_FRAMES_H
 #define QUARRYFUSE_TEST_FRAMES_H
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +27,17 @@ Frame frame_of(const Model &m, bool decided);
 // end_frame: the end screen of the model's decided game.
 Frame end_frame(const Model &m);
 
-// frame_mismatches: the pixels of a 16-bit grab that differ from the frame,
-// those where skip holds left out; the first described in *first.
-int frame_mismatches(const Grab &g, const Frame &want, std::string *first,
-                     const std::function<bool(int, int)> &skip);
+// Box: pixels left out of a comparison, left and top inclusive.
+struct Box {
+   int left, top, right, bottom;
+   bool holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// wrong_pixel: a pixel of the window that is not what it should be.
+std::string wrong_pixel(int x, int y, Rgb8 seen, Rgb8 want);
+
+// differences: pixels of a 16-bit grab that differ from the frame outside
+// the box; first, if given, describes the first of them.
+int differences(const Grab &g, const Frame &want, Box skip, std::string *first = nullptr);
 
 #endif

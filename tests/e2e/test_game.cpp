@@ -6,6 +6,10 @@
 // seed, and with it every board of the run, is known to the test.
 // QUARRYFUSE_SCREENSHOTS=dir makes the scenarios save PNGs of what they see.
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -30,6 +34,9 @@ constexpr int POINTER_ZONE = 392;          // pixels it may hide: x and y past t
 constexpr int PROBE_X = 150, PROBE_Y = 130;
 constexpr int POINTER_W = 12, POINTER_H = 20;
 constexpr int POINTER_SEEN = 20;
+
+const Box PARKED = {POINTER_ZONE + 1, POINTER_ZONE + 1, FRAME_SIDE, FRAME_SIDE};
+const Box NOWHERE = {0, 0, 0, 0};
 
 // The clock starts at the given second and runs, so a start slowed down by
 // a busy machine may seed the game with one of the next seconds instead.
@@ -84,12 +91,13 @@ bool telling(const std::vector<std::vector<Model>> &runs, int i)
 
 class Session : public ::testing::Test {
 protected:
-   void start(long seed = FIXED_TIME)
+   // start: server_options are more words for the X server's command line.
+   void start(long seed = FIXED_TIME, const std::vector<std::string> &server_options = {})
    {
       runs = runs_from(seed);
       boards = runs[0];
       model = boards[0];
-      server = std::make_unique<XServer>(16);
+      server = std::make_unique<XServer>(16, "640x480", server_options);
       d = server->display;
       run = std::make_unique<GameRun>(game_env(*server, "XWIN", seed));
       expect_screen(title_frame(), "the title", 10000);
@@ -100,9 +108,7 @@ protected:
    // the corner where the pointer is parked.
    int mismatches(const Frame &want, std::string *first = nullptr)
    {
-      return frame_mismatches(grab_window(d), want, first, [](int x, int y) {
-         return x > POINTER_ZONE && y > POINTER_ZONE;
-      });
+      return differences(grab_window(d), want, PARKED, first);
    }
 
    // expect_screen: waits, within a bound, for the window to show the frame.
@@ -481,6 +487,174 @@ TEST_F(Session, MineHitShowsEveryMineAndEscapeOnlyEndsTheEndScreen)
    model = boards[1];
    start_play();
    quit_with_escape();
+}
+
+constexpr int END_STAGE = WIPE_STEPS + 1;  // the end screen, after the wipe's last step
+constexpr int SPELL_US = 1000;             // the game's run between two looks
+constexpr int PRESS_US = 100000;           // the deciding press, before the release
+constexpr int WIPE_TIMEOUT_MS = 30000;
+
+// The pictures the end of a game goes through: the board before the
+// deciding click and the last board frame, both perhaps with the pointer
+// over the clicked cell; the last frame under the wipe's steps; the end
+// screen.
+struct Ending {
+   Frame before, last, end;
+   Box pointer;
+};
+
+// row_fits: whether row y of the grab is that row of the last board frame
+// under so many of the wipe's steps, or with none of them, of the board
+// before the click; first, if given, describes the first pixel that is not.
+bool row_fits(const Grab &g, int y, int steps, const Ending &e, std::string *first = nullptr)
+{
+   auto fits = [&](auto want, bool skip_pointer) {
+      for (int x = 0; x < FRAME_SIDE; x++) {
+         Rgb8 w = fields(want(x)), seen = g.at(x, y);
+         if (same(w, seen) || (skip_pointer && e.pointer.holds(x, y)))
+            continue;
+         if (first)
+            *first = wrong_pixel(x, y, seen, w);
+         return false;
+      }
+      return true;
+   };
+   if (steps == 0 && fits([&](int x) { return e.before[y * FRAME_SIDE + x]; }, true))
+      return true;
+   return fits([&](int x) { return wiped(e.last, steps, x, y); }, steps == 0);
+}
+
+// row_steps: the wipe's steps that odd row y, which every step's line
+// crosses, shows: its black even pixels from the left, if the rest of the
+// row fits that; -1 if it does not.
+int row_steps(const Grab &g, int y, const Ending &e, std::string *why)
+{
+   int steps = 0;
+   while (steps < WIPE_STEPS && same(g.at(2 * steps, y), {0, 0, 0}))
+      steps++;
+   return row_fits(g, y, steps, e, why) ? steps : -1;
+}
+
+// picture_stages: the stage of each odd row of a picture, top to bottom:
+// END_STAGE for every row of the end screen, else the wipe's steps, once
+// every row has been found to fit, the even rows the steps of an odd row
+// next to them; else why not.
+std::vector<int> picture_stages(const Grab &g, const Ending &e, std::string *why)
+{
+   if (differences(g, e.end, NOWHERE) == 0)
+      return std::vector<int>(FRAME_SIDE / 2, END_STAGE);
+   std::vector<int> stages;
+   for (int y = 1; y < FRAME_SIDE; y += 2) {
+      std::string first;
+      int stage = row_steps(g, y, e, &first);
+      if (stage < 0) {
+         *why = "row " + std::to_string(y) + " is no stage of the wipe (" + first + ")";
+         return {};
+      }
+      stages.push_back(stage);
+   }
+   for (int y = 0; y < FRAME_SIDE; y += 2) {
+      int below = stages[y / 2], above = y > 0 ? stages[y / 2 - 1] : below;
+      std::string first;
+      if (!row_fits(g, y, below, e, &first) && !row_fits(g, y, above, e)) {
+         *why = "row " + std::to_string(y) + " fits neither row beside it (" + first + ")";
+         return {};
+      }
+   }
+   return stages;
+}
+
+// summary: a picture's stage, "top/bottom" where the copy to the window
+// had reached only part of it, "end" for the end screen.
+std::string summary(const std::vector<int> &stages)
+{
+   auto name = [](int stage) {
+      return stage == END_STAGE ? std::string("end") : std::to_string(stage);
+   };
+   if (stages.front() == stages.back())
+      return name(stages.front());
+   return name(stages.front()) + "/" + name(stages.back());
+}
+
+// trail: the pictures' summaries in order, repeats counted.
+std::string trail(const std::vector<std::string> &summaries)
+{
+   std::string text;
+   for (size_t i = 0; i < summaries.size();) {
+      size_t j = i;
+      while (j < summaries.size() && summaries[j] == summaries[i])
+         j++;
+      text += (i ? ", " : "") + summaries[i] + (j - i > 1 ? " x" + std::to_string(j - i) : "");
+      i = j;
+   }
+   return text;
+}
+
+// The end screen's wipe as it reaches the window: from the last board
+// frame, pictures that only ever add lines, at least one of them with the
+// mesh part-way over the board, then the whole mesh with the result.
+// Without the server's shared memory each copy the game makes reaches the
+// window as a picture of its own, sent in bands from the top down, so a
+// picture may show one step in its upper rows and the step before below.
+// From just before the deciding release the game is held stopped but for
+// short spells, and the window is read between them: however busy the
+// machine, the mesh cannot close unseen.
+TEST_F(Session, WipeClosesTheMeshOverTheLastBoardFrame)
+{
+   start(FIXED_TIME, {"-extension", "MIT-SHM"});
+   start_play();
+   first_left_telling();
+   auto [mx, my] = find([&](int, int, int i) { return model.mine[i]; });
+   Ending e;
+   e.before = frame_of(model, false);
+   model.left(mx, my);
+   e.last = frame_of(model, true);
+   e.end = end_frame(model);
+   // Until the wipe hides it, the pointer shows over the mine; its picture
+   // starts a pixel above and left of its point.
+   int px = mx * 20 + 10, py = my * 20 + 10;
+   e.pointer = {px - 1, py - 1, px + POINTER_W, py + POINTER_H};
+   // The press is made while the game runs and is seen to know where the
+   // pointer is; only the release waits for the game to be stopped.
+   move_pointer(d, px, py);
+   ASSERT_TRUE(wait_for([&] { return differences(grab_window(d), e.before, PARKED) > 0; }))
+      << "no pointer over the mine";
+   set_button(d, 1, true);
+   usleep(PRESS_US);
+   ASSERT_TRUE(run->stop()) << run->error_output();
+   set_button(d, 1, false);
+
+   std::vector<int> seen(FRAME_SIDE / 2, 0);  // each odd row's stage so far
+   std::vector<std::string> summaries;
+   bool part_way = false;
+   auto started = std::chrono::steady_clock::now();
+   while (seen.front() != END_STAGE) {
+      ASSERT_LT(std::chrono::steady_clock::now() - started,
+                std::chrono::milliseconds(WIPE_TIMEOUT_MS))
+         << "no end screen; the pictures' stages: " << trail(summaries)
+         << (differences(grab_window(d), e.before, e.pointer) == 0
+                ? "; the board before the click stands: the click was not seen"
+                : "");
+      std::string why;
+      std::vector<int> stages = picture_stages(grab_window(d), e, &why);
+      std::string heading = "picture " + std::to_string(summaries.size() + 1) + " after " +
+                            trail(summaries) + ": ";
+      ASSERT_FALSE(stages.empty()) << heading << why;
+      ASSERT_TRUE(std::is_sorted(stages.rbegin(), stages.rend()) &&
+                  stages.front() - stages.back() <= 1)
+         << heading << "not one copy reaching the window from the top down: " << summary(stages);
+      for (size_t i = 0; i < stages.size(); i++)
+         ASSERT_GE(stages[i], seen[i]) << heading << "row " << 2 * i + 1 << " lost lines";
+      seen = stages;
+      summaries.push_back(summary(stages));
+      part_way |= stages.back() > 0 && stages.front() < WIPE_STEPS;
+      run->resume();
+      usleep(SPELL_US);
+      ASSERT_TRUE(run->stop()) << "the game ended: " << run->error_output();
+   }
+   run->resume();
+   EXPECT_TRUE(part_way) << "no picture showed the mesh part-way over the board; "
+                         << "the pictures' stages: " << trail(summaries);
 }
 
 TEST_F(Session, KeyPressedDuringPlayEndsTheEndScreenAtOnce)

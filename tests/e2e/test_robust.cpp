@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,13 +47,97 @@ void click_cell(Display *d, int cell, int button, int ms = 80)
    move_pointer(d, 399, 399);
 }
 
-TEST(Valgrind, AWholeGameHasNoMemoryErrorsOrLeaks)
+// One report of valgrind's: a memory error, or a loss record of the blocks
+// still allocated at exit, with the stack that made them.
+struct Report {
+   struct Call {
+      std::string fn, obj;
+   };
+   std::string kind, text;
+   std::vector<Call> stack;  // innermost first
+};
+
+// inner_text: what stands between the tag's opening and closing on a line.
+std::string inner_text(const std::string &line, const std::string &tag)
+{
+   size_t open = line.find("<" + tag + ">"), close = line.find("</" + tag + ">");
+   if (open == std::string::npos || close == std::string::npos)
+      return "";
+   open += tag.size() + 2;
+   return line.substr(open, close - open);
+}
+
+// reports: the reports of valgrind's XML file, one element to a line as it
+// writes them; of each, the first stack, where the blocks were made or the
+// error happened.
+std::vector<Report> reports(const std::string &path)
+{
+   std::vector<Report> all;
+   std::ifstream in(path);
+   std::string line;
+   int stacks = 0;
+   while (std::getline(in, line)) {
+      if (line == "<error>") {
+         all.emplace_back();
+         stacks = 0;
+      }
+      if (all.empty())
+         continue;
+      Report &r = all.back();
+      if (line.find("<stack>") != std::string::npos)
+         stacks++;
+      if (r.kind.empty())
+         r.kind = inner_text(line, "kind");
+      for (const char *tag : {"text", "what"})
+         if (r.text.empty())
+            r.text = inner_text(line, tag);
+      if (stacks != 1)
+         continue;
+      if (line.find("<frame>") != std::string::npos)
+         r.stack.emplace_back();
+      if (r.stack.empty())
+         continue;
+      Report::Call &c = r.stack.back();
+      if (c.fn.empty())
+         c.fn = inner_text(line, "fn");
+      if (c.obj.empty())
+         c.obj = inner_text(line, "obj");
+   }
+   return all;
+}
+
+// describe: a report, what it says and then a line for each call.
+std::string describe(const Report &r)
+{
+   std::string text = r.kind + ": " + r.text;
+   for (const Report::Call &c : r.stack)
+      text += "\n   " + (c.fn.empty() ? "?" : c.fn) + " in " + c.obj;
+   return text + "\n";
+}
+
+// game_call: the first call of the stack made by the game's own code, as
+// the frame it called, or -1 when none was.
+int game_call(const Report &r)
+{
+   const std::string game = std::filesystem::canonical(QUARRYFUSE_BIN);
+   for (size_t i = 1; i < r.stack.size(); i++)
+      if (r.stack[i].obj == game)
+         return int(i) - 1;
+   return -1;
+}
+
+TEST(Valgrind, AWholeGameHasNoMemoryErrorsOrLeaksAndFreesEverySurface)
 {
    XServer x;
    Display *d = x.display;
+   std::string xml = temp_dir() + "/valgrind.xml";
+   // Every block still allocated at exit is reported, the library's too;
+   // only definitely lost ones count as errors, the game's surfaces are
+   // looked for below.
    GameRun run({"DISPLAY=" + x.name, "ALLEGRO=" + config_dir("XWIN")},
                {VALGRIND_PATH, "--error-exitcode=99", "--leak-check=full",
-                "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
+                "--errors-for-leak-kinds=definite", "--show-leak-kinds=all",
+                "--xml=yes", "--xml-file=" + xml,
                 "--track-origins=yes", "--num-callers=30",
                 // The play loop never pauses; without fair turns the library's
                 // input thread would hardly run under valgrind.
@@ -74,7 +161,26 @@ TEST(Valgrind, AWholeGameHasNoMemoryErrorsOrLeaks)
    hold_key(d, "space", 150);
    ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, 10, 10), COVERED); }, 20000));
    hold_key(d, "Escape", 300);
-   EXPECT_EQ(run.wait_status(60000), 0) << run.error_output();
+   int status = run.wait_status(60000);
+   std::vector<Report> all = reports(xml);
+   std::string errors, surfaces;
+   int games_own = 0;  // reports whose stack passes through the game's code
+   for (const Report &r : all) {
+      if (r.kind.rfind("Leak_", 0) != 0 || r.kind == "Leak_DefinitelyLost")
+         errors += describe(r);
+      int call = game_call(r);
+      games_own += call >= 0;
+      // A surface of the game's: a block that its own call of
+      // create_bitmap made, and shutdown did not give back.
+      if (call >= 0 && r.stack[call].fn.rfind("create_bitmap", 0) == 0)
+         surfaces += describe(r);
+   }
+   EXPECT_EQ(status, 0) << run.error_output() << errors;
+   EXPECT_TRUE(errors.empty()) << "memory errors or lost blocks:\n" << errors;
+   EXPECT_TRUE(surfaces.empty()) << "surfaces of the game's still allocated at exit:\n"
+                                 << surfaces;
+   // The game's frames must be told apart, or no surface could be found.
+   EXPECT_GT(games_own, 0) << "no report of valgrind's passes through the game's code";
 }
 
 TEST(InputStorm, TheGameLivesThroughItAndStillPlays)

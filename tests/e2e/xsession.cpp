@@ -45,7 +45,7 @@ std::string temp_dir()
    return pattern;
 }
 
-XServer::XServer(int depth, const std::string &size)
+XServer::XServer(int depth, const std::string &size, const std::vector<std::string> &options)
 {
    std::string screen = size + "x" + std::to_string(depth);
    int fds[2];
@@ -58,9 +58,14 @@ XServer::XServer(int depth, const std::string &size)
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      execlp(XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-             "-nolisten", "tcp", "-noreset", (char *)nullptr);
+      std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                        "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+      words.insert(words.end(), options.begin(), options.end());
+      std::vector<char *> argv;
+      for (std::string &word : words)
+         argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(XVFB_PATH, argv.data());
       _exit(127);
    }
    close(fds[1]);
@@ -154,18 +159,42 @@ GameRun::~GameRun()
    }
 }
 
+// ended: notes the exit status that waitpid reported.
+static void ended(GameRun &run, int status)
+{
+   run.pid = -1;
+   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 int GameRun::wait_status(int timeout_ms)
 {
    for (int waited = 0; pid > 0 && waited <= timeout_ms; waited += 10) {
       int status;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-         pid = -1;
-         exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      } else {
+      if (waitpid(pid, &status, WNOHANG) == pid)
+         ended(*this, status);
+      else
          sleep_ms(10);
-      }
    }
    return exit_status;
+}
+
+bool GameRun::stop()
+{
+   if (pid <= 0 || kill(pid, SIGSTOP) != 0)
+      return false;
+   int status;
+   if (waitpid(pid, &status, WUNTRACED) != pid)
+      return false;
+   if (WIFSTOPPED(status))
+      return true;
+   ended(*this, status);
+   return false;
+}
+
+void GameRun::resume()
+{
+   if (pid > 0)
+      kill(pid, SIGCONT);
 }
 
 std::string GameRun::error_output() const

@@ -17,8 +17,10 @@ struct Rgb8 {
 };
 
 // An Xvfb on a display number of its own, stopped when this goes away.
+// options: more words for its command line, such as "-extension", "NAME".
 struct XServer {
-   explicit XServer(int depth = 24, const std::string &size = "640x480");
+   explicit XServer(int depth = 24, const std::string &size = "640x480",
+                    const std::vector<std::string> &options = {});
    ~XServer();
    std::string name;  // ":N"
    Display *display = nullptr;
@@ -38,6 +40,10 @@ struct GameRun {
    // the process gives 128 + the signal.
    int wait_status(int timeout_ms);
    std::string error_output() const;
+   // stop: freezes the process, every thread of it, and returns once it
+   // stands still; false if it has ended. resume lets it go on.
+   bool stop();
+   void resume();
    pid_t pid = -1;
    int exit_status = -1;  // once the process has ended
    std::string stderr_path;

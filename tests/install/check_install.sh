@@ -66,6 +66,13 @@ appstreamcli validate --no-net "$metainfo" > "$tmp/appstream" 2>&1 || fail "apps
 grep -E '^[EW]:' "$tmp/appstream" && fail "appstreamcli has errors or warnings"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
    fail "the metadata does not launch $id.desktop"
+# A software centre files the game by the metadata's categories, a menu by
+# the desktop entry's: the same ones, in any order.
+desktop_categories=$(sed -n 's/^Categories=//p' "$desktop" | tr ';' '\n' | sed '/^$/d' | sort | xargs)
+metainfo_categories=$(sed -n 's|.*<category>\(.*\)</category>.*|\1|p' "$metainfo" | sort | xargs)
+[ -n "$desktop_categories" ] && [ "$metainfo_categories" = "$desktop_categories" ] ||
+   fail "the metadata's categories ($metainfo_categories) are not the desktop entry's" \
+        "($desktop_categories)"
 
 # One version: the project's, in every text that names one.
 newest_release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)

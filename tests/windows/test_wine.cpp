@@ -37,6 +37,7 @@ constexpr int EXIT_MS = 20000;
 constexpr int KEY_TRIES = 5;
 constexpr int PARK_X = 399, PARK_Y = 399;  // the pointer, over the window
 constexpr int POINTER_ZONE = 392;          // pixels it may hide: x and y past this
+const Box PARKED = {POINTER_ZONE + 1, POINTER_ZONE + 1, FRAME_SIDE, FRAME_SIDE};
 constexpr int CLICK_AT = 15;               // where in a cell a click goes, across and down
 const char *const TITLE = "quarryfuse";   // the window's, from the program's name
 
@@ -63,9 +64,7 @@ struct WineGame {
 
    int mismatches(const Frame &want, std::string *first = nullptr)
    {
-      return frame_mismatches(grab_window(d), want, first, [](int x, int y) {
-         return x > POINTER_ZONE && y > POINTER_ZONE;
-      });
+      return differences(grab_window(d), want, PARKED, first);
    }
 
    // expect_screen: waits, within a bound, for the window to show the frame.
