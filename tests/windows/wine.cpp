@@ -131,36 +131,55 @@ Window find_window(Display *d, const std::string &title,
 }
 
 // server_time: the X server's clock now, as a window manager stamps its
-// messages: from the event that a change to a property of ours brings.
-static Time server_time(Display *d)
+// messages: from the event that a change to a property of w brings.
+static Time server_time(Display *d, Window w)
 {
-   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
    XSelectInput(d, w, PropertyChangeMask);
    Atom stamp = XInternAtom(d, "QUARRYFUSE_TIME", False);
    XChangeProperty(d, w, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
    XEvent e;
    XWindowEvent(d, w, PropertyChangeMask, &e);
-   XDestroyWindow(d, w);
    return e.xproperty.time;
 }
 
-bool focus_window(Display *d, Window w)
+static bool has_focus(Display *d, Window w)
 {
-   // Wine makes a window the active one, the one its keyboard goes to, when
-   // a window manager offers it the focus; with none, the test offers it.
-   XEvent offer = {};
-   offer.xclient.type = ClientMessage;
-   offer.xclient.window = w;
-   offer.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-   offer.xclient.format = 32;
-   offer.xclient.data.l[0] = XInternAtom(d, "WM_TAKE_FOCUS", False);
-   offer.xclient.data.l[1] = server_time(d);
-   XSendEvent(d, w, False, NoEventMask, &offer);
-   XSync(d, False);
    return wait_for([&] {
       Window focus;
       int revert;
       XGetInputFocus(d, &focus, &revert);
       return focus == w;
    });
+}
+
+bool focus_window(Display *d, Window w)
+{
+   // Wine makes a window the active one, the one whose keyboard and mouse
+   // devices are acquired, when a window manager offers it the focus; with
+   // none, the test does what one does when the player comes back to the
+   // game from another window: the focus goes to a window of another
+   // client, then the game is offered it. Coming back matters: a game that
+   // lost its devices while it started gets them again only so.
+   Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+   XSetWindowAttributes a = {};
+   a.override_redirect = True;
+   XChangeWindowAttributes(d, other, CWOverrideRedirect, &a);
+   XMapWindow(d, other);
+   XSync(d, False);
+   XSetInputFocus(d, other, RevertToParent, CurrentTime);
+   bool left = has_focus(d, other);
+
+   XEvent offer = {};
+   offer.xclient.type = ClientMessage;
+   offer.xclient.window = w;
+   offer.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+   offer.xclient.format = 32;
+   offer.xclient.data.l[0] = XInternAtom(d, "WM_TAKE_FOCUS", False);
+   offer.xclient.data.l[1] = server_time(d, other);
+   XSendEvent(d, w, False, NoEventMask, &offer);
+   XSync(d, False);
+   bool back = has_focus(d, w);
+   XDestroyWindow(d, other);
+   XSync(d, False);
+   return left && back;
 }
