@@ -1,8 +1,9 @@
 #!/bin/bash
-# check_reproducible.sh SOURCE_DIR: builds the package twice, from two
-# clones of the commit checked out in SOURCE_DIR, in folders of different
-# names and at different times, and compares the two byte for byte. On a
-# difference it names the members and files that differ.
+# check_reproducible.sh SOURCE_DIR: builds the Debian package and the
+# Windows game, its installer and its zip twice, from two clones of the
+# commit checked out in SOURCE_DIR, in folders of different names and at
+# different times, and compares each pair byte for byte. On a difference it
+# names the members and files that differ.
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 if ! git -C "$source_dir" rev-parse --verify -q HEAD > /dev/null; then
@@ -14,16 +15,32 @@ trap 'rm -rf "$tmp"' EXIT
 
 build_in() {
    git clone -q "$source_dir" "$1"
-   (cd "$1" && scripts/package > "$1.log" 2>&1) || { cat "$1.log"; exit 1; }
+   (cd "$1" && scripts/package && scripts/windows) > "$1.log" 2>&1 || { cat "$1.log"; exit 1; }
    ls "$1"/build-package/*.deb
 }
 first=$(build_in "$tmp/one")
 sleep 2  # the second build's clock reads a later second
 second=$(build_in "$tmp/elsewhere/a-second-clone")
+
+# The Windows files: the program, the installer and the zip.
+windows_same=yes
+for f in quarryfuse.exe "quarryfuse-$(basename "$first" | cut -d _ -f 2)-win64.exe" \
+         "quarryfuse-$(basename "$first" | cut -d _ -f 2)-win64.zip"; do
+   one=$tmp/one/build-windows/$f
+   two=$tmp/elsewhere/a-second-clone/build-windows/$f
+   sha256sum "$one" "$two"
+   if ! cmp -s "$one" "$two"; then
+      echo "FAIL: the two builds of $f differ"
+      cmp "$one" "$two" | head -n 1 || true
+      windows_same=no
+   fi
+done
+
 sha256sum "$first" "$second"
 if cmp -s "$first" "$second"; then
    echo "the two packages are the same"
-   exit 0
+   [ "$windows_same" = yes ] && echo "the two Windows builds are the same" && exit 0
+   exit 1
 fi
 
 echo "FAIL: the two packages differ"
