@@ -21,43 +21,13 @@
 
 #include "board.h"
 #include "headless.h"
+#include "timing.h"
 #include "xsession.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t)
-{
-   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-// raw: the 16-bit pixel at x, y, as 5-6-5 fields.
-Rgb8 raw(Display *d, int x, int y)
-{
-   XImage *image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-   unsigned long p = XGetPixel(image, 0, 0);
-   XDestroyImage(image);
-   return {int(p >> 11 & 31), int(p >> 5 & 63), int(p & 31)};
-}
-
-bool is(Rgb8 seen, int r, int g, int b)
-{
-   return seen.r == r >> 3 && seen.g == g >> 2 && seen.b == b >> 3;
-}
-
-// spin_until: polls without sleeping, for the first moment it holds.
-template <typename F> bool spin_until(F condition, double timeout_ms)
-{
-   Clock::time_point start = Clock::now();
-   while (ms_since(start) < timeout_ms)
-      if (condition())
-         return true;
-   return false;
-}
 
 long peak_kib(pid_t pid)
 {
@@ -184,13 +154,6 @@ void launch_times(std::vector<double> &launcher, std::vector<double> &direct)
          direct.push_back(first_picture(x, run, QUARRYFUSE_BIN, env));
       end_run(x, run);
    }
-}
-
-double percentile(std::vector<double> v, double p)
-{
-   std::sort(v.begin(), v.end());
-   size_t i = std::min(v.size() - 1, size_t(p * v.size()));
-   return v[i];
 }
 
 // a_mine: a cell of the first board the game lays from this seed.

@@ -1,0 +1,32 @@
+// timing.cpp: clocks and pixel reads for the measurements.
+
+#include "timing.h"
+
+#include <algorithm>
+
+#include <X11/Xutil.h>
+
+double ms_since(Clock::time_point t)
+{
+   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+Rgb8 raw(Display *d, int x, int y)
+{
+   XImage *image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+   unsigned long p = XGetPixel(image, 0, 0);
+   XDestroyImage(image);
+   return {int(p >> 11 & 31), int(p >> 5 & 63), int(p & 31)};
+}
+
+bool is(Rgb8 seen, int r, int g, int b)
+{
+   return seen.r == r >> 3 && seen.g == g >> 2 && seen.b == b >> 3;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+   std::sort(v.begin(), v.end());
+   size_t i = std::min(v.size() - 1, size_t(p * v.size()));
+   return v[i];
+}

@@ -1,0 +1,33 @@
+// timing.h: clocks, spins and pixel reads shared by the measurements on a
+// real X server, natively and under Wine.
+#ifndef QUARRYFUSE_BENCH_TIMING_H
+#define QUARRYFUSE_BENCH_TIMING_H
+
+#include <chrono>
+#include <vector>
+
+#include "xsession.h"
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t);
+
+// raw: the 16-bit pixel at x, y, as 5-6-5 fields.
+Rgb8 raw(Display *d, int x, int y);
+
+// is: whether the 16-bit pixel is the colour given in 8-bit channels.
+bool is(Rgb8 seen, int r, int g, int b);
+
+// spin_until: polls without sleeping, for the first moment it holds.
+template <typename F> bool spin_until(F condition, double timeout_ms)
+{
+   Clock::time_point start = Clock::now();
+   while (ms_since(start) < timeout_ms)
+      if (condition())
+         return true;
+   return false;
+}
+
+double percentile(std::vector<double> v, double p);
+
+#endif

@@ -1,0 +1,156 @@
+// wine.cpp: what a Windows player waits for, measured under Wine on a
+// 16-bit X server the window's size: start to the first picture with our
+// allegro.cfg beside the program and without it (the library's own choice),
+// and click to picture for the game and for the floor program built for
+// Windows the same way.
+// Usage: wine_bench [starts] [clicks]
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "timing.h"
+#include "wine.h"
+#include "xsession.h"
+
+#include <X11/extensions/XTest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int START_MS = 120000;
+constexpr int POLL_US = 2000;  // a start takes seconds: leave Wine the cores
+
+// copy_to: the program, and the configuration when given, in a folder of
+// their own in the prefix, as a player would have them.
+std::string copy_to(const WinePrefix &prefix, const std::string &name, const char *program,
+                    const char *config)
+{
+   std::string folder = prefix.path + "/drive_c/" + name;
+   fs::create_directories(folder);
+   fs::copy_file(program, folder + "/" + fs::path(program).filename().string());
+   if (config)
+      fs::copy_file(config, folder + "/allegro.cfg");
+   return folder + "/" + fs::path(program).filename().string();
+}
+
+// first_picture: starts the program; the time until its first picture.
+double first_picture(const WinePrefix &prefix, const XServer &x, const std::string &exe,
+                     std::unique_ptr<GameRun> &run)
+{
+   Clock::time_point launched = Clock::now();
+   run = std::make_unique<GameRun>(prefix.env(&x), std::vector<std::string>{WINE_PATH}, exe);
+   for (;;) {
+      if (is(raw(x.display, 5, 5), 0, 64, 0))
+         return ms_since(launched);
+      if (ms_since(launched) > START_MS || run->wait_status(0) >= 0) {
+         fprintf(stderr, "%s showed no first picture\n", exe.c_str());
+         exit(1);
+      }
+      usleep(POLL_US);
+   }
+}
+
+// blank: the screen black again, so that the next first picture is its own.
+void blank(const XServer &x)
+{
+   XFillRectangle(x.display, DefaultRootWindow(x.display), DefaultGC(x.display, 0), 0, 0, 400,
+                  400);
+   XSync(x.display, False);
+}
+
+// start_times: starts with and without our configuration, in turns, on one
+// server and one running prefix, as on a desktop where Windows is up.
+void start_times(const WinePrefix &prefix, int starts, std::vector<double> &configured,
+                 std::vector<double> &detected)
+{
+   std::string with = copy_to(prefix, "configured", WINDOWS_GAME, WINDOWS_CONFIG);
+   std::string without = copy_to(prefix, "detected", WINDOWS_GAME, nullptr);
+   XServer x(16, "400x400");
+   for (int i = 0; i < starts; i++)
+      for (bool ours : {true, false}) {
+         std::unique_ptr<GameRun> run;
+         (ours ? configured : detected).push_back(first_picture(prefix, x, ours ? with : without, run));
+         run.reset();
+         blank(x);
+      }
+}
+
+// latencies: right clicks on the cells of the top rows, one after another,
+// each timed from its release to its cell turning green.
+std::vector<double> latencies(const WinePrefix &prefix, const std::string &exe, bool is_game,
+                              int clicks)
+{
+   XServer x(16, "400x400");
+   Display *d = x.display;
+   std::unique_ptr<GameRun> run;
+   first_picture(prefix, x, exe, run);
+   move_pointer(d, 399, 399);
+   if (is_game) {
+      usleep(500000);  // the title's whole picture, not only its first pixels
+      Window w = find_window(d, "quarryfuse", [](const XWindowAttributes &a) {
+         return a.width == 400 && a.height == 400;
+      });
+      focus_window(d, w);
+      hold_key(d, "space");
+      if (!spin_until([&] { return is(raw(d, 10, 10), 128, 128, 128); }, 10000)) {
+         fprintf(stderr, "the game did not leave its title\n");
+         exit(1);
+      }
+   }
+   std::vector<double> ms;
+   for (int i = 0; i < clicks; i++) {
+      int cx = i % 20 * 20, cy = i / 20 * 20;
+      move_pointer(d, cx + 10, cy + 10);
+      XTestFakeButtonEvent(d, 3, True, CurrentTime);
+      XSync(d, False);
+      usleep(60000);
+      XTestFakeButtonEvent(d, 3, False, CurrentTime);
+      XSync(d, False);
+      Clock::time_point released = Clock::now();
+      if (spin_until([&] { return is(raw(d, cx + 4, cy + 4), 0, 200, 0); }, 2000))
+         ms.push_back(ms_since(released));
+      else
+         fprintf(stderr, "click %d was not seen\n", i);
+   }
+   run.reset();
+   prefix.stop();
+   return ms;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+   int starts = argc > 1 ? atoi(argv[1]) : 5;
+   int clicks = argc > 2 ? atoi(argv[2]) : 60;
+   WinePrefix prefix;
+   std::vector<double> configured, detected;
+   start_times(prefix, starts, configured, detected);
+   std::string game = copy_to(prefix, "game", WINDOWS_GAME, WINDOWS_CONFIG);
+   std::string floor = copy_to(prefix, "floor", WINDOWS_FLOOR, WINDOWS_CONFIG);
+   std::vector<double> game_ms = latencies(prefix, game, true, clicks);
+   std::vector<double> floor_ms = latencies(prefix, floor, false, clicks);
+
+   printf("| under Wine | game | floor | ratio |\n|---|---|---|---|\n");
+   printf("| click to picture, median (ms) | %.2f | %.2f | %.3f |\n", percentile(game_ms, 0.5),
+          percentile(floor_ms, 0.5), percentile(game_ms, 0.5) / percentile(floor_ms, 0.5));
+   printf("| click to picture, 95th percentile (ms) | %.2f | %.2f | %.3f |\n",
+          percentile(game_ms, 0.95), percentile(floor_ms, 0.95),
+          percentile(game_ms, 0.95) / percentile(floor_ms, 0.95));
+   printf("\nclicks measured: game %zu, floor %zu of %d\n", game_ms.size(), floor_ms.size(),
+          clicks);
+   printf("\n| start to first picture under Wine, of %d | median (ms) | slowest (ms) |\n"
+          "|---|---|---|\n", starts);
+   printf("| with our allegro.cfg (a window, DXWN) | %.0f | %.0f |\n", percentile(configured, 0.5),
+          percentile(configured, 1.0));
+   printf("| without it (the library's own choice) | %.0f | %.0f |\n", percentile(detected, 0.5),
+          percentile(detected, 1.0));
+   return 0;
+}
