@@ -185,19 +185,10 @@ Figures measure(const std::string &program, bool is_game, int clicks)
    // Right clicks on the cells of the top rows, one after another: each
    // turns its cell green in both programs.
    for (int i = 0; i < clicks; i++) {
-      int cx = i % 20 * 20, cy = i / 20 * 20;
-      move_pointer(d, cx + 10, cy + 10);
-      XTestFakeButtonEvent(d, 3, True, CurrentTime);
-      XSync(d, False);
-      usleep(60000);
-      XTestFakeButtonEvent(d, 3, False, CurrentTime);
-      XSync(d, False);
-      Clock::time_point released = Clock::now();
-      if (!spin_until([&] { return is(raw(d, cx + 4, cy + 4), 0, 200, 0); }, 2000)) {
-         fprintf(stderr, "click %d was not seen\n", i);
+      double ms = flag_latency(d, i);
+      if (ms < 0)
          continue;
-      }
-      f.latency_ms.push_back(ms_since(released));
+      f.latency_ms.push_back(ms);
    }
    f.peak_kib = peak_kib(run.pid);
    double cpu = cpu_seconds(run.pid);

@@ -2,9 +2,13 @@
 
 #include "timing.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 double ms_since(Clock::time_point t)
 {
@@ -29,4 +33,20 @@ double percentile(std::vector<double> v, double p)
    std::sort(v.begin(), v.end());
    size_t i = std::min(v.size() - 1, size_t(p * v.size()));
    return v[i];
+}
+
+double flag_latency(Display *d, int i)
+{
+   int cx = i % 20 * 20, cy = i / 20 * 20;
+   move_pointer(d, cx + 10, cy + 10);
+   XTestFakeButtonEvent(d, 3, True, CurrentTime);
+   XSync(d, False);
+   usleep(60000);
+   XTestFakeButtonEvent(d, 3, False, CurrentTime);
+   XSync(d, False);
+   Clock::time_point released = Clock::now();
+   if (spin_until([&] { return is(raw(d, cx + 4, cy + 4), 0, 200, 0); }, 2000))
+      return ms_since(released);
+   fprintf(stderr, "click %d was not seen\n", i);
+   return -1;
 }

@@ -18,8 +18,6 @@
 #include "wine.h"
 #include "xsession.h"
 
-#include <X11/extensions/XTest.h>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -106,18 +104,9 @@ std::vector<double> latencies(const WinePrefix &prefix, const std::string &exe, 
    }
    std::vector<double> ms;
    for (int i = 0; i < clicks; i++) {
-      int cx = i % 20 * 20, cy = i / 20 * 20;
-      move_pointer(d, cx + 10, cy + 10);
-      XTestFakeButtonEvent(d, 3, True, CurrentTime);
-      XSync(d, False);
-      usleep(60000);
-      XTestFakeButtonEvent(d, 3, False, CurrentTime);
-      XSync(d, False);
-      Clock::time_point released = Clock::now();
-      if (spin_until([&] { return is(raw(d, cx + 4, cy + 4), 0, 200, 0); }, 2000))
-         ms.push_back(ms_since(released));
-      else
-         fprintf(stderr, "click %d was not seen\n", i);
+      double one = flag_latency(d, i);
+      if (one >= 0)
+         ms.push_back(one);
    }
    run.reset();
    prefix.stop();
