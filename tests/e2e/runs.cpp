@@ -2,6 +2,7 @@
 
 #include "runs.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <allegro.h>
@@ -118,12 +119,12 @@ int mismatches(const Grab &g, const Frame &want, ShownAs shown, std::string *fir
    return wrong;
 }
 
-int pointer_pixels(const Grab &g, const Frame &want, ShownAs shown)
+int pointer_pixels(const Grab &g, const Frame &want, ShownAs shown, int x0, int y0)
 {
    Rgb8 black = shown(BLACK), white = shown({255, 255, 255});
    int seen = 0;
-   for (int y = PROBE_Y; y < PROBE_Y + POINTER_H; y++)
-      for (int x = PROBE_X; x < PROBE_X + POINTER_W; x++) {
+   for (int y = y0; y < std::min(y0 + POINTER_H, FRAME_SIDE); y++)
+      for (int x = x0; x < std::min(x0 + POINTER_W, FRAME_SIDE); x++) {
          Rgb8 p = g.at(x, y);
          seen += (same(p, black) || same(p, white)) && !same(p, shown(want[y * FRAME_SIDE + x]));
       }

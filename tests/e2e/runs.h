@@ -69,7 +69,8 @@ constexpr int POINTER_W = 12, POINTER_H = 20;
 constexpr int POINTER_SEEN = 20;
 
 // pointer_pixels: black or white pixels, where the picture has neither,
-// in the box that the library's pointer covers at the probe.
-int pointer_pixels(const Grab &g, const Frame &want, ShownAs shown);
+// in the box that the library's pointer covers at x, y (within the window).
+int pointer_pixels(const Grab &g, const Frame &want, ShownAs shown, int x = PROBE_X,
+                   int y = PROBE_Y);
 
 #endif

@@ -30,6 +30,11 @@ constexpr int SCREEN_W = 1280, SCREEN_H = 800;
 constexpr int BOARD = 400, CELL = 20;
 // For the first window: an Xwayland started on demand, then the game.
 constexpr int START_MS = 20000;
+// For the game's pointer to show where the seat's is, moves made again.
+constexpr int AIM_MS = 10000;
+// A click or a held Escape, slow enough that a game kept off the processor
+// for a while by a busy machine still sees the button or the key down.
+constexpr int CLICK_MS = 250;
 
 struct Cell {
    int x, y;
@@ -76,28 +81,34 @@ protected:
       ADD_FAILURE() << what << ": " << wrong << " pixels differ; first " << first;
    }
 
-   // follow_pointer: for a while after it shows its window the library
-   // moves its pointer by steps from a start of its own; only then does it
-   // draw it where the seat's is. Moves the seat's pointer back and forth
-   // until the game's shows at the probe over the picture; leaves it parked.
-   bool follow_pointer(const Frame &picture)
-   {
-      bool drawn = wait_for([&] {
-         point(PARK, PARK);
-         point(PROBE_X, PROBE_Y);
-         return pointer_pixels(sway.grab(window.x, window.y), picture, expanded) >= POINTER_SEEN;
-      }, 10000);
-      point(PARK, PARK);
-      return drawn;
-   }
-
-   // point: the pointer over a pixel of the window.
+   // point: the seat's pointer over a pixel of the window.
    void point(int x, int y) { input.move(window.x + x, window.y + y); }
 
-   void click(const Cell &c, int button)
+   // aim: the seat's pointer over a pixel of the window until the game
+   // draws its own there, over the picture, as a player's eye waits for it
+   // before a click. For a while after it shows its window the library
+   // moves its pointer by steps from a start of its own, and a move the
+   // game has not followed is made again, from a pixel beside.
+   bool aim(int x, int y, const Frame &picture)
    {
-      point(c.x * CELL + CELL / 2, c.y * CELL + CELL / 2);
-      hold_button_wl(input, button);
+      return wait_for([&] {
+         point(x - 1, y);
+         point(x, y);
+         Grab g = sway.grab(window.x, window.y);
+         return pointer_pixels(g, picture, expanded, x, y) >= POINTER_SEEN;
+      }, AIM_MS);
+   }
+
+   // click: aimed at the middle of a cell, then parked where it hides
+   // nothing the test looks at. A press that reaches the game together
+   // with the move before it may be taken over the cell the pointer left,
+   // and the click lost: a player's eye waits for the pointer, and so does
+   // aim.
+   void click(const Cell &c, int button, const Frame &picture)
+   {
+      EXPECT_TRUE(aim(c.x * CELL + CELL / 2, c.y * CELL + CELL / 2, picture))
+         << "the game draws no pointer where the seat's is";
+      hold_button_wl(input, button, CLICK_MS);
       point(PARK, PARK);
    }
 
@@ -136,13 +147,14 @@ TEST_F(WaylandDesktop, EntryOpensAFloatingWindowThatPlaysWithTheSeatsInputAndQui
    point(PARK, PARK);
    hold_key_wl(input, KEY_SPACE);
    Model model = runs[0][0];  // flags and covered cells look alike on every board
+   ASSERT_TRUE(aim(PROBE_X, PROBE_Y, frame_of(model, false)))
+      << "no board, or the game draws no pointer where the seat's is";
+   point(PARK, PARK);
    expect_screen(frame_of(model, false), "a covered board after a key");
-   ASSERT_TRUE(follow_pointer(frame_of(model, false)))
-      << "the game draws no pointer where the seat's is";
 
    for (const Cell &c : TARGETS) {
       SCOPED_TRACE("cell " + std::to_string(c.x) + "," + std::to_string(c.y));
-      click(c, BTN_RIGHT);
+      click(c, BTN_RIGHT, frame_of(model, false));
       model.other(c.x, c.y);
       expect_screen(frame_of(model, false), "the flags after a right click");
    }
@@ -153,7 +165,7 @@ TEST_F(WaylandDesktop, EntryOpensAFloatingWindowThatPlaysWithTheSeatsInputAndQui
    while (cell < Model::CELLS && !telling(runs, cell, model.flag))
       cell++;
    ASSERT_LT(cell, Model::CELLS) << "no cell tells the seeds apart";
-   click({cell % Model::SIDE, cell / Model::SIDE}, BTN_LEFT);
+   click({cell % Model::SIDE, cell / Model::SIDE}, BTN_LEFT, frame_of(model, false));
    size_t seen = shown_picture(first_pictures(runs, cell, model.flag),
                                [&](const Frame &f) { return mismatches(f) == 0; });
    std::string first;
@@ -165,7 +177,7 @@ TEST_F(WaylandDesktop, EntryOpensAFloatingWindowThatPlaysWithTheSeatsInputAndQui
    if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS"))
       sway.save_png(std::string(dir) + "/wayland.png");
 
-   hold_key_wl(input, KEY_ESC, 150);
+   hold_key_wl(input, KEY_ESC, CLICK_MS);
    EXPECT_EQ(run->wait_status(5000), 0) << run->error_output();
    EXPECT_EQ(run->error_output(), "");
 }
