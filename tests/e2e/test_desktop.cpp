@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "installed.h"
 #include "xsession.h"
 
 #include <X11/Xatom.h>  // after gtest: X defines None and Bool
@@ -34,44 +35,6 @@ const Rgb8 COVERED = {128, 128, 128};
 const Rgb8 FLAGGED = {0, 200, 0};
 const Rgb8 NEIGHBOUR = {200, 0, 200};  // the other client's window
 constexpr int NEIGHBOUR_X = 800, NEIGHBOUR_Y = 150, NEIGHBOUR_SIDE = 300;
-
-// prefix: the game installed into a folder of its own, once for all tests.
-const std::string &prefix()
-{
-   static const std::string dir = [] {
-      std::string d = temp_dir();
-      std::string command = std::string("'") + CMAKE_PATH + "' --install '" + BUILD_DIR +
-                            "' --prefix '" + d + "' > /dev/null";
-      if (system(command.c_str()) != 0)
-         throw std::runtime_error("cannot install into " + d);
-      return d;
-   }();
-   return dir;
-}
-
-// entry_value: a key's value in the installed desktop entry.
-std::string entry_value(const std::string &key)
-{
-   std::ifstream entry(prefix() + "/share/applications/" + DESKTOP_ENTRY);
-   std::string line;
-   while (std::getline(entry, line))
-      if (line.compare(0, key.size() + 1, key + "=") == 0)
-         return line.substr(key.size() + 1);
-   return "";
-}
-
-// launch: the entry's Exec line as a menu runs it. Ours is a single word,
-// a command looked for on PATH, where the install put the games directory.
-std::unique_ptr<GameRun> launch(const XServer &x, const std::string &home)
-{
-   std::string exec = entry_value("Exec");
-   EXPECT_EQ(exec.find_first_of(" %\"'"), std::string::npos) << "Exec=" << exec;
-   std::string games = prefix() + "/games";
-   return std::make_unique<GameRun>(
-      std::vector<std::string>{"DISPLAY=" + x.name, "HOME=" + home, "ALLEGRO",
-                               "PATH=" + games + ":" + getenv("PATH")},
-      std::vector<std::string>{}, games + "/" + exec);
-}
 
 // A player's desktop: the X screen, a window manager, and another
 // client's window already open at the right of the screen.
@@ -271,7 +234,7 @@ TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
    Desktop desk;
    Display *d = desk.d;
    ASSERT_TRUE(keyboard_free(d) && pointer_free(d)) << "the desktop itself holds a grab";
-   auto run = launch(desk.server, desk.home);
+   auto run = launch({"DISPLAY=" + desk.server.name}, desk.home);
    Window w = 0;
    ASSERT_TRUE(wait_for([&] { return (w = game_window(d, DefaultRootWindow(d), "Allegro")); },
                         10000))
@@ -342,7 +305,7 @@ TEST_P(FullScreen, PlayersOwnChoiceWinsPlaysCentredAndLetsGoOfInput)
    Desktop desk;
    Display *d = desk.d;
    std::ofstream(desk.home + "/allegro.cfg") << "[graphics]\ngfx_card = XWFS\n";
-   auto run = launch(desk.server, desk.home);
+   auto run = launch({"DISPLAY=" + desk.server.name}, desk.home);
    ASSERT_TRUE(wait_for([&] { return full_screen_cover(d) != 0; }, 10000))
       << "no full-screen window: " << run->error_output();
    EXPECT_EQ(game_environment(run->pid).find("ALLEGRO="), std::string::npos)

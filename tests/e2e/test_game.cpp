@@ -19,75 +19,13 @@
 #include <gtest/gtest.h>
 
 #include "board.h"
-#include "frames.h"
 #include "model.h"
 #include "reference.h"
+#include "runs.h"
 #include "support.h"
 #include "xsession.h"
 
 namespace {
-
-constexpr int PARK_X = 399, PARK_Y = 399;  // the pointer, over the window
-constexpr int POINTER_ZONE = 392;          // pixels it may hide: x and y past this
-// Where the pointer goes to be looked for, the box its picture fills down
-// and to the right of there, and how many of its pixels show it drawn.
-constexpr int PROBE_X = 150, PROBE_Y = 130;
-constexpr int POINTER_W = 12, POINTER_H = 20;
-constexpr int POINTER_SEEN = 20;
-
-const Box PARKED = {POINTER_ZONE + 1, POINTER_ZONE + 1, FRAME_SIDE, FRAME_SIDE};
-const Box NOWHERE = {0, 0, 0, 0};
-
-// The clock starts at the given second and runs, so a start slowed down by
-// a busy machine may seed the game with one of the next seconds instead.
-constexpr int SEEDS = 3;
-
-// runs_from: the boards of a run for each second it may have been seeded in.
-std::vector<std::vector<Model>> runs_from(long seed)
-{
-   std::vector<std::vector<Model>> runs;
-   for (int k = 0; k < SEEDS; k++)
-      runs.push_back(boards_of_run(seed + k, 2));
-   return runs;
-}
-
-// safe_in_all: no mine at cell i on any board the game may have laid.
-bool safe_in_all(const std::vector<std::vector<Model>> &runs, int i)
-{
-   for (const auto &run : runs)
-      if (run[0].mine[i])
-         return false;
-   return true;
-}
-
-// first_pictures: what a left click on cell i shows on each board the game
-// may have laid.
-std::vector<Frame> first_pictures(const std::vector<std::vector<Model>> &runs, int i)
-{
-   std::vector<Frame> frames;
-   for (const auto &run : runs) {
-      Model m = run[0];
-      m.left(i % BOARD_SIZE, i / BOARD_SIZE);
-      frames.push_back(frame_of(m, false));
-   }
-   return frames;
-}
-
-// telling: a first click on cell i is safe on every board the game may have
-// laid, and shows a different picture on each, so the window can name the
-// seed. Two boards often agree on a cell's count, and then a click on that
-// numbered cell alone could not tell them apart.
-bool telling(const std::vector<std::vector<Model>> &runs, int i)
-{
-   if (!safe_in_all(runs, i))
-      return false;
-   std::vector<Frame> frames = first_pictures(runs, i);
-   for (size_t a = 0; a < frames.size(); a++)
-      for (size_t b = a + 1; b < frames.size(); b++)
-         if (frames[a] == frames[b])
-            return false;
-   return true;
-}
 
 class Session : public ::testing::Test {
 protected:
@@ -104,8 +42,6 @@ protected:
       sync_pointer(d);  // and parks it
    }
 
-   // mismatches: pixels of the window that differ from the frame, outside
-   // the corner where the pointer is parked.
    int mismatches(const Frame &want, std::string *first = nullptr)
    {
       return differences(grab_window(d), want, PARKED, first);
@@ -134,7 +70,7 @@ protected:
    {
       move_pointer(d, cx * 20 + 10, cy * 20 + 10);
       hold_button(d, button);
-      move_pointer(d, PARK_X, PARK_Y);
+      move_pointer(d, PARK, PARK);
    }
 
    // first_left: the first click of the first game, on a telling cell; what
@@ -144,14 +80,8 @@ protected:
    {
       ASSERT_TRUE(telling(runs, cy * 20 + cx)) << "cell " << cx << "," << cy;
       click(cx, cy, 1);
-      std::vector<Frame> frames = first_pictures(runs, cy * 20 + cx);
-      size_t seen = runs.size();
-      wait_for([&] {
-         for (size_t k = 0; k < frames.size() && seen == runs.size(); k++)
-            if (mismatches(frames[k]) == 0)
-               seen = k;
-         return seen < runs.size();
-      });
+      size_t seen = shown_picture(first_pictures(runs, cy * 20 + cx),
+                                  [&](const Frame &f) { return mismatches(f) == 0; });
       ASSERT_LT(seen, runs.size()) << "no board of the possible seeds matches the window";
       boards = runs[seen];
       model = boards[0];
@@ -178,20 +108,7 @@ protected:
       first_left(x, y);
    }
 
-   // pointer_pixels: black or white pixels, where the picture has neither,
-   // in the box that the library's pointer covers at the probe.
-   int pointer_pixels(const Frame &want)
-   {
-      Grab g = grab_window(d);
-      int seen = 0;
-      for (int y = PROBE_Y; y < PROBE_Y + POINTER_H; y++)
-         for (int x = PROBE_X; x < PROBE_X + POINTER_W; x++) {
-            Rgb8 w = fields(want[y * FRAME_SIDE + x]), p = g.at(x, y);
-            bool black_or_white = same(p, {0, 0, 0}) || same(p, {31, 63, 31});
-            seen += black_or_white && !same(p, w);
-         }
-      return seen;
-   }
+   int pointer_pixels(const Frame &want) { return ::pointer_pixels(grab_window(d), want, fields); }
 
    void start_play()
    {
@@ -215,8 +132,8 @@ protected:
       EXPECT_EQ(run->wait_status(5000), 0) << run->error_output();
    }
 
-   std::vector<std::vector<Model>> runs;  // by the second the clock had at the seeding
-   std::vector<Model> boards;             // the games of the run, once known
+   std::vector<Boards> runs;  // by the second the clock had at the seeding
+   Boards boards;             // the games of the run, once known
    Model model;
    std::unique_ptr<XServer> server;
    Display *d = nullptr;
@@ -240,23 +157,10 @@ TEST(Game, WithNoModeAtAnyDepthItSaysSoAndExitsWithOne)
    EXPECT_NE(err.find("DGA"), std::string::npos) << err;  // the library's reason
 }
 
-// expanded: a colour as a 16-bit game's pixel reaches a 24-bit screen,
-// through the library's conversion of its 16-bit screen: red and blue as
-// its 5-bit scale gives them, green built from its top and bottom three
-// bits, each nudged up a step past given points. So 10,10,10 arrives as
-// 8,8,8 and 40,40,40 as 41,40,41; a 32-bit game's would arrive as asked.
-Rgb8 expanded(Rgb c)
-{
-   int green = c.g >> 2, high = (green >> 3) << 5, low = (green & 7) << 2;
-   high += (high >= 68) + (high >= 160);
-   low += (low == 28);
-   return {_rgb_scale_5[c.r >> 3], high + low, _rgb_scale_5[c.b >> 3]};
-}
-
 // On an ordinary 24-bit desktop the game converts its 16-bit picture.
 TEST(Game, PlaysOnATwentyFourBitDisplay)
 {
-   std::vector<std::vector<Model>> runs = runs_from(FIXED_TIME);
+   std::vector<Boards> runs = runs_from(FIXED_TIME);
    Model m = runs[0][0];
    XServer x;
    Display *d = x.display;
@@ -285,7 +189,7 @@ TEST(Game, PlaysOnATwentyFourBitDisplay)
       cell++;
    move_pointer(d, cell % 20 * 20 + 10, cell / 20 * 20 + 10);
    hold_button(d, 1);
-   move_pointer(d, PARK_X, PARK_Y);
+   move_pointer(d, PARK, PARK);
    EXPECT_TRUE(wait_for([&] {
       return near(pixel_at(d, cell % 20 * 20 + 2, cell / 20 * 20 + 17), {64, 64, 64});
    })) << "cell " << cell << " did not open";
@@ -338,7 +242,7 @@ TEST_F(Session, PointerShowsInPlayAndNowhereElse)
             << "something is drawn over the picture: " << pointer_pixels(want)
             << " pointer pixels";
       }
-      move_pointer(d, PARK_X, PARK_Y);
+      move_pointer(d, PARK, PARK);
    }
    quit_with_escape();
 }
@@ -408,7 +312,7 @@ TEST_F(Session, RevealsAndFlagsAsAPlayerClicks)
    set_button(d, 1, true);
    move_pointer(d, ax * 20 + 30, ay * 20 + 10);
    set_button(d, 1, false);
-   move_pointer(d, PARK_X, PARK_Y);
+   move_pointer(d, PARK, PARK);
    auto [fx, fy] = find([&](int, int, int i) { return !model.open[i] && !model.flag[i]; });
    other(fx, fy, 3);
    expect_screen(frame_of(model, false), "a release over another cell, then a right click");
@@ -419,7 +323,7 @@ TEST_F(Session, RevealsAndFlagsAsAPlayerClicks)
    move_pointer(d, ax * 20 + 30, ay * 20 + 30);
    move_pointer(d, ax * 20 + 2, ay * 20 + 17);
    set_button(d, 1, false);
-   move_pointer(d, PARK_X, PARK_Y);
+   move_pointer(d, PARK, PARK);
    model.left(ax, ay);
    expect_screen(frame_of(model, false), "a press, away and back");
 

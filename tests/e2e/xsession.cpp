@@ -3,6 +3,7 @@
 #include "xsession.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -99,23 +100,32 @@ std::string config_dir(const std::string &gfx_card)
    return dir;
 }
 
-std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
-                                  long start_time)
+std::vector<std::string> fixed_clock(long start_time)
 {
    time_t t = start_time;
    char faketime[64];
    strftime(faketime, sizeof faketime, "FAKETIME=@%Y-%m-%d %H:%M:%S", gmtime(&t));
-   return {
-      "DISPLAY=" + x.name,
-      "ALLEGRO=" + config_dir(gfx_card),
-      std::string("LD_PRELOAD=") + FAKETIME_LIB,
-      faketime,
-      "TZ=UTC",
-   };
+   return {std::string("LD_PRELOAD=") + FAKETIME_LIB, faketime, "TZ=UTC"};
+}
+
+std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
+                                  long start_time)
+{
+   std::vector<std::string> env = fixed_clock(start_time);
+   env.insert(env.begin(), {"DISPLAY=" + x.name, "ALLEGRO=" + config_dir(gfx_card)});
+   return env;
+}
+
+void become(const Account &account)
+{
+   if (account.uid == geteuid() && account.gid == getegid())
+      return;
+   if (setgroups(0, nullptr) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0)
+      _exit(126);
 }
 
 GameRun::GameRun(const std::vector<std::string> &env, const std::vector<std::string> &wrapper,
-                 const std::string &program)
+                 const std::string &program, const Account *account)
 {
    std::vector<std::string> command = wrapper;
    command.push_back(program);
@@ -143,9 +153,11 @@ GameRun::GameRun(const std::vector<std::string> &env, const std::vector<std::str
    argv.push_back(nullptr);
    pid = fork();
    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
       int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err, 2);
+      if (account)
+         become(*account);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // after become: a change of user clears it
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
    }
@@ -281,6 +293,8 @@ bool near(Rgb8 seen, Rgb8 want, int tolerance)
    return abs(seen.r - want.r) <= tolerance && abs(seen.g - want.g) <= tolerance &&
           abs(seen.b - want.b) <= tolerance;
 }
+
+bool same(Rgb8 a, Rgb8 b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 // grab: the 400 x 400 at x, y on a server of the given depth, each pixel as
 // the colour fields its masks give.

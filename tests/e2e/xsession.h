@@ -27,14 +27,27 @@ struct XServer {
    pid_t pid = -1;
 };
 
+// A user and group to run a process as.
+struct Account {
+   uid_t uid;
+   gid_t gid;
+};
+
+// become: in a child process before it runs a program, takes on the
+// account, with no supplementary groups; ends the child with status 126
+// if it cannot. Nothing changes when the account is already ours.
+void become(const Account &account);
+
 // A run of the game binary, ended by kill if it is still running at the end.
 struct GameRun {
    // env: variables to set ("NAME=value") or, as "NAME", to remove.
    // wrapper: a command line that runs the game, such as valgrind's;
-   // program: another program to run in the game's place.
+   // program: another program to run in the game's place; account: the
+   // user to run it as, if not ours.
    explicit GameRun(const std::vector<std::string> &env,
                     const std::vector<std::string> &wrapper = {},
-                    const std::string &program = QUARRYFUSE_BIN);
+                    const std::string &program = QUARRYFUSE_BIN,
+                    const Account *account = nullptr);
    ~GameRun();
    // wait_status: the exit status, or -1 past the timeout; a signal ending
    // the process gives 128 + the signal.
@@ -55,9 +68,12 @@ std::string temp_dir();
 // A directory holding an allegro.cfg that names a graphics driver.
 std::string config_dir(const std::string &gfx_card);
 
-// The environment for a game in this server whose clock starts at the
-// given second (UTC), so that it seeds its boards with that number.
+// The variables that start a game's clock at the given second (UTC), so
+// that it seeds its boards with that number.
 constexpr long FIXED_TIME = 1767225600;  // 2026-01-01 00:00:00 UTC
+std::vector<std::string> fixed_clock(long start_time = FIXED_TIME);
+
+// The environment for a game in this server whose clock starts so.
 std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
                                   long start_time = FIXED_TIME);
 
@@ -74,6 +90,7 @@ void hold_button(Display *d, int button, int ms = 80);
 void hold_key(Display *d, const char *keysym_name, int ms = 80);
 Rgb8 pixel_at(Display *d, int x, int y);
 bool near(Rgb8 seen, Rgb8 want, int tolerance = 8);
+bool same(Rgb8 a, Rgb8 b);
 
 // A 400 x 400 grab of the window at 0,0 on a 16-bit server: each pixel as
 // its 5, 6 and 5 bit fields, exactly as the game's 16-bit colours pack.

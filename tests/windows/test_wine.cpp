@@ -21,9 +21,9 @@
 
 #include "board.h"
 #include "draw.h"
-#include "frames.h"
 #include "model.h"
 #include "reference.h"
+#include "runs.h"
 #include "wine.h"
 #include "xsession.h"
 
@@ -35,9 +35,7 @@ constexpr int START_MS = 60000;  // a first start in a fresh prefix takes second
 constexpr int PICTURE_MS = 10000;
 constexpr int EXIT_MS = 20000;
 constexpr int KEY_TRIES = 5;
-constexpr int PARK_X = 399, PARK_Y = 399;  // the pointer, over the window
-constexpr int POINTER_ZONE = 392;          // pixels it may hide: x and y past this
-const Box PARKED = {POINTER_ZONE + 1, POINTER_ZONE + 1, FRAME_SIDE, FRAME_SIDE};
+constexpr int PARK_X = PARK, PARK_Y = PARK;  // the pointer, over the window
 constexpr int CLICK_AT = 15;               // where in a cell a click goes, across and down
 const char *const TITLE = "quarryfuse";   // the window's, from the program's name
 
