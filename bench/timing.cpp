@@ -35,9 +35,9 @@ double percentile(std::vector<double> v, double p)
    return v[i];
 }
 
-double flag_latency(Display *d, int i)
+double flag_latency(Display *d, int i, int x0, int y0)
 {
-   int cx = i % 20 * 20, cy = i / 20 * 20;
+   int cx = x0 + i % 20 * 20, cy = y0 + i / 20 * 20;
    move_pointer(d, cx + 10, cy + 10);
    XTestFakeButtonEvent(d, 3, True, CurrentTime);
    XSync(d, False);

@@ -30,9 +30,9 @@ template <typename F> bool spin_until(F condition, double timeout_ms)
 
 double percentile(std::vector<double> v, double p);
 
-// flag_latency: a right click on the i-th cell of the top rows, the pointer
-// left on it; the time from the release to the cell turning green, or -1
-// (and a word on stderr) if it never does.
-double flag_latency(Display *d, int i);
+// flag_latency: a right click on the i-th cell of the top rows of a window
+// at x0, y0, the pointer left on it; the time from the release to the cell
+// turning green, or -1 (and a word on stderr) if it never does.
+double flag_latency(Display *d, int i, int x0 = 0, int y0 = 0);
 
 #endif

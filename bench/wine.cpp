@@ -1,5 +1,5 @@
 // wine.cpp: what a Windows player waits for, measured under Wine on a
-// 16-bit X server the window's size: start to the first picture with our
+// 16-bit X server: start to the first picture with our
 // allegro.cfg beside the program and without it (the library's own choice),
 // and click to picture for the game and for the floor program built for
 // Windows the same way.
@@ -23,6 +23,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int START_MS = 120000;
+// The X server: a little larger than the window with the frame Windows
+// gives it, or the library's window driver refuses the window; with no
+// window manager the window's inside is centred on it.
+const char *const SCREEN = "480x480";
+constexpr int WINDOW_X = 40, WINDOW_Y = 40;
 constexpr int POLL_US = 2000;  // a start takes seconds: leave Wine the cores
 
 // copy_to: the program, and the configuration when given, in a folder of
@@ -45,10 +50,11 @@ double first_picture(const WinePrefix &prefix, const XServer &x, const std::stri
    Clock::time_point launched = Clock::now();
    run = std::make_unique<GameRun>(prefix.env(&x), std::vector<std::string>{WINE_PATH}, exe);
    for (;;) {
-      if (is(raw(x.display, 5, 5), 0, 64, 0))
+      if (is(raw(x.display, WINDOW_X + 5, WINDOW_Y + 5), 0, 64, 0))
          return ms_since(launched);
       if (ms_since(launched) > START_MS || run->wait_status(0) >= 0) {
-         fprintf(stderr, "%s showed no first picture\n", exe.c_str());
+         fprintf(stderr, "%s showed no first picture (status %d): %s\n", exe.c_str(),
+                 run->wait_status(0), run->error_output().c_str());
          exit(1);
       }
       usleep(POLL_US);
@@ -58,8 +64,8 @@ double first_picture(const WinePrefix &prefix, const XServer &x, const std::stri
 // blank: the screen black again, so that the next first picture is its own.
 void blank(const XServer &x)
 {
-   XFillRectangle(x.display, DefaultRootWindow(x.display), DefaultGC(x.display, 0), 0, 0, 400,
-                  400);
+   XFillRectangle(x.display, DefaultRootWindow(x.display), DefaultGC(x.display, 0), 0, 0, 480,
+                  480);
    XSync(x.display, False);
 }
 
@@ -70,7 +76,7 @@ void start_times(const WinePrefix &prefix, int starts, std::vector<double> &conf
 {
    std::string with = copy_to(prefix, "configured", WINDOWS_GAME, WINDOWS_CONFIG);
    std::string without = copy_to(prefix, "detected", WINDOWS_GAME, nullptr);
-   XServer x(16, "400x400");
+   XServer x(16, SCREEN);
    for (int i = 0; i < starts; i++)
       for (bool ours : {true, false}) {
          std::unique_ptr<GameRun> run;
@@ -85,11 +91,11 @@ void start_times(const WinePrefix &prefix, int starts, std::vector<double> &conf
 std::vector<double> latencies(const WinePrefix &prefix, const std::string &exe, bool is_game,
                               int clicks)
 {
-   XServer x(16, "400x400");
+   XServer x(16, SCREEN);
    Display *d = x.display;
    std::unique_ptr<GameRun> run;
    first_picture(prefix, x, exe, run);
-   move_pointer(d, 399, 399);
+   move_pointer(d, WINDOW_X + 399, WINDOW_Y + 399);
    if (is_game) {
       usleep(500000);  // the title's whole picture, not only its first pixels
       Window w = find_window(d, "quarryfuse", [](const XWindowAttributes &a) {
@@ -97,14 +103,14 @@ std::vector<double> latencies(const WinePrefix &prefix, const std::string &exe, 
       });
       focus_window(d, w);
       hold_key(d, "space");
-      if (!spin_until([&] { return is(raw(d, 10, 10), 128, 128, 128); }, 10000)) {
+      if (!spin_until([&] { return is(raw(d, WINDOW_X + 10, WINDOW_Y + 10), 128, 128, 128); }, 10000)) {
          fprintf(stderr, "the game did not leave its title\n");
          exit(1);
       }
    }
    std::vector<double> ms;
    for (int i = 0; i < clicks; i++) {
-      double one = flag_latency(d, i);
+      double one = flag_latency(d, i, WINDOW_X, WINDOW_Y);
       if (one >= 0)
          ms.push_back(one);
    }
