@@ -49,9 +49,18 @@ double first_picture(const WinePrefix &prefix, const XServer &x, const std::stri
 {
    Clock::time_point launched = Clock::now();
    run = std::make_unique<GameRun>(prefix.env(&x), std::vector<std::string>{WINE_PATH}, exe);
+   bool focused = false;
    for (;;) {
       if (is(raw(x.display, WINDOW_X + 5, WINDOW_Y + 5), 0, 64, 0))
          return ms_since(launched);
+      // The focus a window manager gives a new window: without it the
+      // library may think itself in the background and wait there.
+      if (!focused) {
+         Window w = find_window(x.display, "quarryfuse", [](const XWindowAttributes &a) {
+            return a.width == 400 && a.height == 400;
+         });
+         focused = w && focus_window(x.display, w);
+      }
       if (ms_since(launched) > START_MS || run->wait_status(0) >= 0) {
          fprintf(stderr, "%s showed no first picture (status %d): %s\n", exe.c_str(),
                  run->wait_status(0), run->error_output().c_str());
@@ -119,10 +128,22 @@ std::vector<double> latencies(const WinePrefix &prefix, const std::string &exe, 
    return ms;
 }
 
+// ignore_gone_windows: Wine makes and destroys windows of its own while a
+// program starts; one may be gone between listing and reading it.
+int ignore_gone_windows(Display *, XErrorEvent *e)
+{
+   if (e->error_code != BadWindow && e->error_code != BadDrawable) {
+      fprintf(stderr, "X error %d\n", e->error_code);
+      exit(1);
+   }
+   return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+   XSetErrorHandler(ignore_gone_windows);
    int starts = argc > 1 ? atoi(argv[1]) : 5;
    int clicks = argc > 2 ? atoi(argv[2]) : 60;
    WinePrefix prefix;
