@@ -318,7 +318,7 @@ static Grab grab(Display *d, int depth, int x0, int y0)
    return g;
 }
 
-Grab grab_window(Display *d) { return grab(d, 16, 0, 0); }
+Grab grab_window(Display *d, int x, int y) { return grab(d, 16, x, y); }
 
 Grab grab_window_24(Display *d, int x, int y) { return grab(d, 24, x, y); }
 

@@ -92,13 +92,14 @@ Rgb8 pixel_at(Display *d, int x, int y);
 bool near(Rgb8 seen, Rgb8 want, int tolerance = 8);
 bool same(Rgb8 a, Rgb8 b);
 
-// A 400 x 400 grab of the window at 0,0 on a 16-bit server: each pixel as
-// its 5, 6 and 5 bit fields, exactly as the game's 16-bit colours pack.
+// A 400 x 400 grab of the window on a 16-bit server, at 0,0 unless x, y say
+// where it stands: each pixel as its 5, 6 and 5 bit fields, exactly as the
+// game's 16-bit colours pack.
 struct Grab {
    std::vector<Rgb8> fields;
    Rgb8 at(int x, int y) const { return fields[y * 400 + x]; }
 };
-Grab grab_window(Display *d);
+Grab grab_window(Display *d, int x = 0, int y = 0);
 // grab_window_24: the same on a 24-bit server, each pixel as its 8-bit
 // channels; x, y where the window stands on the screen.
 Grab grab_window_24(Display *d, int x = 0, int y = 0);

@@ -3,10 +3,10 @@
 // an X server with real input and checked pixel by pixel against the rules
 // model, the exit, and a start-up that fails.
 //
-// The X server runs at 16 bits and is just the window's size: Wine centres
-// the window, so it stands at 0,0, and its pixels are the game's 16-bit
+// The X server runs at 16 bits, so the window's pixels are the game's 16-bit
 // colours, as in the Linux scenarios. No window manager: Wine's windows
-// take clicks and the keyboard focus directly.
+// take clicks directly, and the test offers the keyboard focus as a window
+// manager would.
 
 #include <algorithm>
 #include <filesystem>
@@ -34,7 +34,18 @@ namespace {
 constexpr int START_MS = 60000;  // a first start in a fresh prefix takes seconds
 constexpr int PICTURE_MS = 10000;
 constexpr int EXIT_MS = 20000;
-constexpr int KEY_TRIES = 5;
+// Wine hands the game its input on the library's window thread, which a
+// loaded machine may run late, handing over a press and its release at
+// once: the game's passes would never see the key or button down. Held
+// this long, they do.
+constexpr int HOLD_MS = 400;
+// The X server, a little larger than the game's window with the frame that
+// Windows puts round it: a window that does not fit is refused by the
+// library's window driver, and the game would fall back to a full screen.
+// With no window manager the X window is the window's inside alone, centred
+// on the screen by the library.
+const char *const SCREEN = "480x480";
+constexpr int WINDOW_X = (480 - FRAME_SIDE) / 2, WINDOW_Y = (480 - FRAME_SIDE) / 2;
 constexpr int PARK_X = PARK, PARK_Y = PARK;  // the pointer, over the window
 constexpr int CLICK_AT = 15;               // where in a cell a click goes, across and down
 const char *const TITLE = "quarryfuse";   // the window's, from the program's name
@@ -50,7 +61,7 @@ std::string read_file(const std::string &path)
 // The game started in a prefix on an X server of its own.
 struct WineGame {
    WineGame(const WinePrefix &in, const std::string &exe, const std::string &channels = "-all")
-      : prefix(in), server(16, "400x400"), d(server.display)
+      : prefix(in), server(16, SCREEN), d(server.display)
    {
       std::vector<std::string> env = prefix.env(&server, channels);
       for (const std::string &var : stopped_clock())
@@ -60,9 +71,18 @@ struct WineGame {
 
    ~WineGame() { prefix.stop(); }
 
+   // find_game_window: the game's 400 x 400 window once it is shown where
+   // the library puts its window, centred on the screen; 0 until then.
+   Window find_game_window()
+   {
+      return find_window(d, TITLE, [](const XWindowAttributes &a) {
+         return a.width == FRAME_SIDE && a.height == FRAME_SIDE && a.x == WINDOW_X && a.y == WINDOW_Y;
+      });
+   }
+
    int mismatches(const Frame &want, std::string *first = nullptr)
    {
-      return differences(grab_window(d), want, PARKED, first);
+      return differences(grab_window(d, WINDOW_X, WINDOW_Y), want, PARKED, first);
    }
 
    // expect_screen: waits, within a bound, for the window to show the frame.
@@ -75,30 +95,26 @@ struct WineGame {
       FAIL() << what << ": " << wrong << " pixels differ; first " << first;
    }
 
-   // start_play: the title, exactly, then a key, once the window has the
-   // keyboard focus, for a covered board.
+   // point_at: the pointer over the pixel x, y of the window.
+   void point_at(int x, int y) { move_pointer(d, WINDOW_X + x, WINDOW_Y + y); }
+
+   // start_play: the game's window with the title, exactly, then a key,
+   // once the window has the keyboard focus, for a covered board.
    void start_play(const Model &model)
    {
-      expect_screen(title_frame(), "the title", START_MS);
-      if (::testing::Test::HasFatalFailure()) {
-         ADD_FAILURE() << "status " << run->wait_status(0) << ", Wine said:\n"
+      Window w = 0;
+      bool shown = wait_for([&] { return (w = find_game_window()) != 0; }, START_MS);
+      if (shown)
+         expect_screen(title_frame(), "the title", START_MS);
+      if (!shown || ::testing::Test::HasFatalFailure()) {
+         ADD_FAILURE() << (shown ? "" : "no 400 x 400 window centred on the screen; ")
+                       << "status " << run->wait_status(0) << ", Wine said:\n"
                        << run->error_output();
          return;
       }
-      Window w = find_window(d, TITLE, [](const XWindowAttributes &a) {
-         return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
-      });
-      ASSERT_NE(w, 0u) << "no 400 x 400 window titled " << TITLE;
-      move_pointer(d, PARK_X, PARK_Y);
-      // Wine hands the game its keyboard only once it has seen the window
-      // take the focus, which a focus given too early can miss: until then
-      // a key goes nowhere and the title stands. So the focus is given
-      // anew for each try.
-      for (int tries = 0; tries < KEY_TRIES && mismatches(title_frame()) == 0; tries++) {
-         ASSERT_TRUE(focus_window(d, w));
-         hold_key(d, "space");
-         wait_for([&] { return mismatches(title_frame()) != 0; }, 2000);
-      }
+      point_at(PARK_X, PARK_Y);
+      ASSERT_TRUE(focus_window(d, w)) << "the window did not take the focus";
+      hold_key(d, "space", HOLD_MS);
       expect_screen(frame_of(model, false), "a covered board");
    }
 
@@ -109,22 +125,22 @@ struct WineGame {
    void click(int cx, int cy, int button, const Frame &want)
    {
       int x0 = cx * CELL_PIXELS, y0 = cy * CELL_PIXELS;
-      move_pointer(d, x0 + CLICK_AT, y0 + CLICK_AT);
-      hold_button(d, button, 150);
+      point_at(x0 + CLICK_AT, y0 + CLICK_AT);
+      hold_button(d, button, HOLD_MS);
       wait_for([&] {
-         Grab g = grab_window(d);
+         Grab g = grab_window(d, WINDOW_X, WINDOW_Y);
          for (int y = y0; y < y0 + CLICK_AT; y++)
             for (int x = x0; x < x0 + CLICK_AT; x++)
                if (!same(g.at(x, y), fields(want[y * FRAME_SIDE + x])))
                   return false;
          return true;
       });
-      move_pointer(d, PARK_X, PARK_Y);
+      point_at(PARK_X, PARK_Y);
    }
 
    void quit_with_escape()
    {
-      hold_key(d, "Escape", 150);
+      hold_key(d, "Escape", HOLD_MS);
       EXPECT_EQ(run->wait_status(EXIT_MS), 0) << "the game did not end after Escape";
    }
 
@@ -217,8 +233,7 @@ TEST(WineInstaller, InstallsPlaysAndUninstallsForThePlayerAlone)
 
    play_a_game(prefix, folder + "/quarryfuse.exe");
 
-   // The uninstaller runs on from a copy of itself, so its end is seen in
-   // what it leaves.
+   // The uninstaller runs on from a copy of itself; run waits for that too.
    ASSERT_EQ(prefix.run({WINE_PATH, folder + "/Uninstall.exe", "/S"}, 120000), 0);
    EXPECT_TRUE(wait_for([&] { return !fs::exists(folder); }, 60000))
       << "left behind in " << folder << ": "
@@ -270,9 +285,10 @@ TEST(WineExit, EveryRunEndsAfterEscape)
    }
 }
 
-// A start-up that fails: our allegro.cfg's list cut to a full-screen driver
-// that cannot start under Wine. A program without a console must still tell
-// the player why, in a message box, and end with 1 once it is closed.
+// A start-up that fails: our allegro.cfg's list cut to a full-screen driver,
+// which cannot switch this X server to 400 x 400. A program without a
+// console must still tell the player why, in a message box, and end with 1
+// once it is closed.
 TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
 {
    WinePrefix prefix;
@@ -287,8 +303,10 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
    Window box = 0;
    ASSERT_TRUE(wait_for(
       [&] {
+         // Smaller than the game's window, which each full-screen try
+         // stretches over the whole screen before it fails.
          box = find_window(game.d, TITLE, [](const XWindowAttributes &a) {
-            return a.width > 100 && a.height > 40 && a.width != FRAME_SIDE;
+            return a.width > 100 && a.height > 40 && a.width < FRAME_SIDE && a.height < FRAME_SIDE;
          });
          return box != 0;
       },

@@ -56,8 +56,17 @@ std::vector<std::string> WinePrefix::env(const XServer *x, const std::string &ch
 int WinePrefix::run(const std::vector<std::string> &command, int timeout_ms) const
 {
    int status = run_to_end(env(nullptr), command, timeout_ms);
-   stop();
+   settle(timeout_ms);
    return status;
+}
+
+void WinePrefix::settle(int timeout_ms) const
+{
+   // The wineserver ends once the last program of the prefix has: also
+   // one that the command left running, as an uninstaller runs on from a
+   // copy of itself.
+   if (run_to_end(env(nullptr), {WINESERVER_PATH, "-w"}, timeout_ms) != 0)
+      stop();
 }
 
 // quoted: the word between single quotes for the shell.
@@ -71,9 +80,14 @@ static std::string quoted(const std::string &word)
 
 std::string WinePrefix::output(const std::vector<std::string> &command, int *status) const
 {
-   std::string line = "env";
-   for (const std::string &var : env(nullptr))
-      line += var.find('=') == std::string::npos ? " -u " + quoted(var) : " " + quoted(var);
+   std::string line = "env", assignments;  // env takes its options first
+   for (const std::string &var : env(nullptr)) {
+      if (var.find('=') == std::string::npos)
+         line += " -u " + quoted(var);
+      else
+         assignments += " " + quoted(var);
+   }
+   line += assignments;
    for (const std::string &word : command)
       line += " " + quoted(word);
    FILE *pipe = popen((line + " 2> /dev/null").c_str(), "r");
@@ -83,7 +97,7 @@ std::string WinePrefix::output(const std::vector<std::string> &command, int *sta
    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
       out.append(chunk, n);
    int s = pclose(pipe);
-   stop();
+   settle(30000);
    *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
    return out;
 }
@@ -109,9 +123,16 @@ std::vector<std::string> stopped_clock()
            "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1"};
 }
 
+// ignore_error: a window of Wine's may go between the listing of the
+// windows and the look at one of them; the look then fails, and that is
+// all: Xlib's own handler would end the test.
+static int ignore_error(Display *, XErrorEvent *) { return 0; }
+
 Window find_window(Display *d, const std::string &title,
                    const std::function<bool(const XWindowAttributes &)> &test)
 {
+   XSync(d, False);
+   XErrorHandler before = XSetErrorHandler(ignore_error);
    Window root, parent, *children = nullptr, found = 0;
    unsigned count = 0;
    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
@@ -127,59 +148,42 @@ Window find_window(Display *d, const std::string &title,
    }
    if (children)
       XFree(children);
+   XSync(d, False);
+   XSetErrorHandler(before);
    return found;
 }
 
 // server_time: the X server's clock now, as a window manager stamps its
-// messages: from the event that a change to a property of w brings.
-static Time server_time(Display *d, Window w)
+// messages: from the event that a change to a property of ours brings.
+static Time server_time(Display *d)
 {
+   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
    XSelectInput(d, w, PropertyChangeMask);
    Atom stamp = XInternAtom(d, "QUARRYFUSE_TIME", False);
    XChangeProperty(d, w, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
    XEvent e;
    XWindowEvent(d, w, PropertyChangeMask, &e);
+   XDestroyWindow(d, w);
    return e.xproperty.time;
-}
-
-static bool has_focus(Display *d, Window w)
-{
-   return wait_for([&] {
-      Window focus;
-      int revert;
-      XGetInputFocus(d, &focus, &revert);
-      return focus == w;
-   });
 }
 
 bool focus_window(Display *d, Window w)
 {
-   // Wine makes a window the active one, the one whose keyboard and mouse
-   // devices are acquired, when a window manager offers it the focus; with
-   // none, the test does what one does when the player comes back to the
-   // game from another window: the focus goes to a window of another
-   // client, then the game is offered it. Coming back matters: a game that
-   // lost its devices while it started gets them again only so.
-   Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-   XSetWindowAttributes a = {};
-   a.override_redirect = True;
-   XChangeWindowAttributes(d, other, CWOverrideRedirect, &a);
-   XMapWindow(d, other);
-   XSync(d, False);
-   XSetInputFocus(d, other, RevertToParent, CurrentTime);
-   bool left = has_focus(d, other);
-
+   // Wine lets a window take the keyboard focus itself when a window
+   // manager offers it, as one does to a window it has just shown.
    XEvent offer = {};
    offer.xclient.type = ClientMessage;
    offer.xclient.window = w;
    offer.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
    offer.xclient.format = 32;
    offer.xclient.data.l[0] = XInternAtom(d, "WM_TAKE_FOCUS", False);
-   offer.xclient.data.l[1] = server_time(d, other);
+   offer.xclient.data.l[1] = server_time(d);
    XSendEvent(d, w, False, NoEventMask, &offer);
    XSync(d, False);
-   bool back = has_focus(d, w);
-   XDestroyWindow(d, other);
-   XSync(d, False);
-   return left && back;
+   return wait_for([&] {
+      Window focus;
+      int revert;
+      XGetInputFocus(d, &focus, &revert);
+      return focus == w;
+   });
 }

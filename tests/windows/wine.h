@@ -19,7 +19,7 @@ struct WinePrefix {
    // env: the variables that run a Windows program in this prefix, shown
    // on x where given, with Wine's debug output as channels says.
    std::vector<std::string> env(const XServer *x, const std::string &channels = "-all") const;
-   // run: a Windows program run to its end, and the prefix stopped after
+   // run: a Windows program run to its end, and whatever it started after
    // it; its exit status, -1 past the timeout.
    int run(const std::vector<std::string> &command, int timeout_ms) const;
    // output: what a command run in this prefix prints, its status in *status.
@@ -28,6 +28,9 @@ struct WinePrefix {
    // wineserver. Wine's desktop process keeps the display it started on,
    // so each game on an X server of its own starts the prefix afresh.
    void stop() const;
+   // settle: waits until every program of the prefix has ended (stopping
+   // them past the timeout), so that the next program starts it afresh.
+   void settle(int timeout_ms) const;
    // user_dir: the Windows user's folder (C:\users\NAME) in the prefix.
    std::string user_dir() const;
    std::string path;
@@ -42,8 +45,8 @@ std::vector<std::string> stopped_clock();
 Window find_window(Display *d, const std::string &title,
                    const std::function<bool(const XWindowAttributes &)> &test);
 
-// focus_window: gives the window the keyboard focus and waits until it has
-// it. Under Wine no click does that, and keys go nowhere without it.
+// focus_window: offers the window the keyboard focus, as a window manager
+// does, and waits until it has it. Under Wine no click gives it.
 bool focus_window(Display *d, Window w);
 
 #endif
