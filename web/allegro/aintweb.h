@@ -1,0 +1,59 @@
+/*
+ *  Internal header of the web platform: what its system, graphics,
+ *  keyboard and mouse drivers share, and what the page's glue reads.
+ *
+ *  The page and the library meet in shared memory only. The page writes
+ *  input events into a ring that the library's background thread drains
+ *  every 10 ms; the library draws into a framebuffer that the page copies
+ *  into its canvas whenever the frame count has moved.
+ */
+
+#ifndef AINTWEB_H
+#define AINTWEB_H
+
+#include "allegro.h"
+#include "allegro/internal/aintern.h"
+#include "allegro/platform/aintunix.h"
+
+/* the kinds of event in the input ring, and their two arguments */
+#define WEB_KEY_DOWN       1     /* DOM key code, character (0 for none) */
+#define WEB_KEY_UP         2     /* DOM key code */
+#define WEB_MOUSE          3     /* x, y in screen pixels; buttons in the third */
+#define WEB_RELEASE_ALL    4     /* the page lost the focus */
+
+#define WEB_QUEUE_SIZE     256   /* events, a power of two */
+
+/* the ring: the page advances head, the background thread tail */
+typedef struct WEB_INPUT
+{
+   volatile int head;
+   volatile int tail;
+   int event[WEB_QUEUE_SIZE][4];
+} WEB_INPUT;
+
+/* the screen as the page sees it */
+typedef struct WEB_SCREEN
+{
+   volatile int frame;          /* moves on after every drawing on the screen */
+   int w, h;                    /* 0 while no mode is set */
+   int depth;
+   int pitch;                   /* bytes from one row to the next */
+   uintptr_t pixels;
+} WEB_SCREEN;
+
+AL_VAR(WEB_SCREEN, _web_screen);
+AL_VAR(WEB_INPUT, _web_input);
+
+AL_ARRAY(_DRIVER_INFO, _web_gfx_driver_list);
+AL_ARRAY(_DRIVER_INFO, _web_keyboard_driver_list);
+AL_ARRAY(_DRIVER_INFO, _web_mouse_driver_list);
+
+/* handlers the input drivers install, called from the background thread */
+AL_FUNCPTR(void, _web_key_handler, (int pressed, int dom_code, int character));
+AL_FUNCPTR(void, _web_mouse_handler, (int x, int y, int buttons));
+AL_FUNCPTR(void, _web_release_all_keys, (void));
+
+/* _web_drain_input: hands the waiting events to the input drivers */
+AL_FUNC(void, _web_drain_input, (void));
+
+#endif

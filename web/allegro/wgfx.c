@@ -1,0 +1,161 @@
+/*
+ *  Graphics driver for the web platform: the screen is a framebuffer in
+ *  memory, which the page copies into its canvas whenever the frame count
+ *  has moved on. Every drawing on the screen goes through the bank
+ *  switchers, so they are where the count moves.
+ */
+
+#include <string.h>
+
+#include "aintweb.h"
+
+#define WEB_MAX_SIDE    4096
+
+static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth);
+static void web_gfx_exit(BITMAP *b);
+
+static GFX_DRIVER gfx_web =
+{
+   GFX_WEB,
+   empty_string,
+   empty_string,
+   "Web canvas",
+   web_gfx_init,
+   web_gfx_exit,
+   NULL, /* scroll */
+   NULL, /* vsync */
+   NULL, /* set_palette: no 8-bit modes */
+   NULL, /* request_scroll */
+   NULL, /* poll_scroll */
+   NULL, /* enable_triple_buffer */
+   NULL, /* create_video_bitmap */
+   NULL, /* destroy_video_bitmap */
+   NULL, /* show_video_bitmap */
+   NULL, /* request_video_bitmap */
+   NULL, /* create_system_bitmap */
+   NULL, /* destroy_system_bitmap */
+   NULL, /* set_mouse_sprite */
+   NULL, /* show_mouse: the library draws the pointer itself */
+   NULL, /* hide_mouse */
+   NULL, /* move_mouse */
+   NULL, /* drawing_mode */
+   NULL, /* save_video_state */
+   NULL, /* restore_video_state */
+   NULL, /* set_blender_mode */
+   NULL, /* fetch_mode_list: any size will do */
+   0, 0, /* physical size, set by init */
+   TRUE, /* linear */
+   0,    /* bank_size */
+   0,    /* bank_gran */
+   0,    /* vid_mem */
+   0,    /* vid_phys_base */
+   TRUE  /* windowed */
+};
+
+_DRIVER_INFO _web_gfx_driver_list[] =
+{
+   {  GFX_WEB,  &gfx_web,  TRUE  },
+   {  0,        NULL,      0     }
+};
+
+WEB_SCREEN _web_screen;
+
+
+
+/* web_write_line:
+ *  The bank switcher for writing: the line's address, after marking the
+ *  screen as being drawn on.
+ */
+static uintptr_t web_write_line(BITMAP *bmp, int line)
+{
+   _web_screen.frame++;
+   return (uintptr_t)bmp->line[line];
+}
+
+
+
+/* web_unwrite_line:
+ *  Called once a drawing is done: the count moves on again, so that a
+ *  page that copied the screen half-way through the drawing copies it
+ *  once more.
+ */
+static void web_unwrite_line(BITMAP *bmp)
+{
+   (void)bmp;
+   _web_screen.frame++;
+}
+
+
+
+/* web_gfx_init:
+ *  Sets a mode of any size at 15, 16, 24 or 32 bits per pixel, with no
+ *  virtual screen beyond the visible one.
+ */
+static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
+{
+   int bpp = BYTES_PER_PIXEL(color_depth);
+   unsigned char *pixels;
+   BITMAP *b;
+
+   if (color_depth == 8) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported color depth"));
+      return NULL;
+   }
+   if (w <= 0 || h <= 0 || w > WEB_MAX_SIDE || h > WEB_MAX_SIDE || v_w > w || v_h > h) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported screen size"));
+      return NULL;
+   }
+
+   pixels = _AL_MALLOC_ATOMIC(w * h * bpp);
+   if (!pixels) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      return NULL;
+   }
+   memset(pixels, 0, w * h * bpp);
+
+   b = _make_bitmap(w, h, (uintptr_t)pixels, &gfx_web, color_depth, w * bpp);
+   if (!b) {
+      _AL_FREE(pixels);
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      return NULL;
+   }
+   b->write_bank = web_write_line;
+   b->vtable->unwrite_bank = web_unwrite_line;
+
+   gfx_web.w = w;
+   gfx_web.h = h;
+   gfx_web.vid_mem = w * h * bpp;
+
+   _web_screen.pixels = (uintptr_t)pixels;
+   _web_screen.pitch = w * bpp;
+   _web_screen.depth = color_depth;
+   _web_screen.h = h;
+   __atomic_store_n(&_web_screen.w, w, __ATOMIC_RELEASE);
+   _web_screen.frame++;
+
+   return b;
+}
+
+
+
+/* web_gfx_exit:
+ *  The page stops copying before the framebuffer goes.
+ */
+static void web_gfx_exit(BITMAP *b)
+{
+   (void)b;
+   __atomic_store_n(&_web_screen.w, 0, __ATOMIC_RELEASE);
+   _AL_FREE((void *)_web_screen.pixels);
+   _web_screen.pixels = 0;
+   _web_screen.frame++;
+}
+
+
+
+/* web_screen_state:
+ *  Where the page finds the screen. Called by the page's glue.
+ */
+WEB_SCREEN *web_screen_state(void)
+{
+   return &_web_screen;
+}

@@ -1,0 +1,326 @@
+/*
+ *  System driver for the web platform: the library as a WebAssembly
+ *  program in a page, its main function on a worker thread.
+ *
+ *  Everything that moves by itself runs on the Unix port's threads: the
+ *  background manager drains the page's input ring every 10 ms, and the
+ *  pthread timer serves the timers (the software mouse pointer among
+ *  them). There is no window to name, no desktop to ask, no signal to
+ *  catch.
+ */
+
+#include <stdio.h>
+#include <sched.h>
+
+#include "aintweb.h"
+
+static int web_sysdrv_init(void);
+static void web_sysdrv_exit(void);
+static void web_sysdrv_message(AL_CONST char *msg);
+static int web_sysdrv_display_switch_mode(int mode);
+static int web_sysdrv_desktop_color_depth(void);
+static void web_sysdrv_get_gfx_safe_mode(int *driver, struct GFX_MODE *mode);
+static void web_sysdrv_yield_timeslice(void);
+static _DRIVER_INFO *web_sysdrv_gfx_drivers(void);
+static _DRIVER_INFO *web_sysdrv_keyboard_drivers(void);
+static _DRIVER_INFO *web_sysdrv_mouse_drivers(void);
+static _DRIVER_INFO *web_sysdrv_timer_drivers(void);
+
+SYSTEM_DRIVER system_web =
+{
+   SYSTEM_WEB,
+   empty_string,
+   empty_string,
+   "Web page",
+   web_sysdrv_init,
+   web_sysdrv_exit,
+   _unix_get_executable_name,
+   _unix_find_resource,
+   NULL, /* set_window_title: the page has its own */
+   NULL, /* set_close_button_callback */
+   web_sysdrv_message,
+   NULL, /* assert */
+   NULL, /* save_console_state */
+   NULL, /* restore_console_state */
+   NULL, /* create_bitmap */
+   NULL, /* created_bitmap */
+   NULL, /* create_sub_bitmap */
+   NULL, /* created_sub_bitmap */
+   NULL, /* destroy_bitmap */
+   NULL, /* read_hardware_palette */
+   NULL, /* set_palette_range */
+   NULL, /* get_vtable */
+   web_sysdrv_display_switch_mode,
+   NULL, /* display_switch_lock */
+   web_sysdrv_desktop_color_depth,
+   NULL, /* get_desktop_resolution */
+   web_sysdrv_get_gfx_safe_mode,
+   web_sysdrv_yield_timeslice,
+   _unix_create_mutex,
+   _unix_destroy_mutex,
+   _unix_lock_mutex,
+   _unix_unlock_mutex,
+   web_sysdrv_gfx_drivers,
+   NULL, /* digi_drivers: no sound */
+   NULL, /* midi_drivers */
+   web_sysdrv_keyboard_drivers,
+   web_sysdrv_mouse_drivers,
+   NULL, /* joystick_drivers */
+   web_sysdrv_timer_drivers
+};
+
+static _DRIVER_INFO web_timer_driver_list[] =
+{
+   {  TIMERDRV_UNIX_PTHREADS,  &timerdrv_unix_pthreads, TRUE  },
+   {  0,                       NULL,                    0     }
+};
+
+WEB_INPUT _web_input;
+
+void (*_web_key_handler)(int pressed, int dom_code, int character) = NULL;
+void (*_web_mouse_handler)(int x, int y, int buttons) = NULL;
+void (*_web_release_all_keys)(void) = NULL;
+
+/* the buttons as last handed to the mouse driver */
+static int delivered_buttons = 0;
+
+
+
+/* web_bg_handler:
+ *  The background manager's callback, every 10 ms.
+ */
+static void web_bg_handler(int threaded)
+{
+   (void)threaded;
+   _web_drain_input();
+}
+
+
+
+/* web_sysdrv_init:
+ *  Starts the background thread that takes the page's input.
+ */
+static int web_sysdrv_init(void)
+{
+   os_type = OSTYPE_UNIX;
+   os_multitasking = TRUE;
+
+   _unix_driver_lists_init();
+   if (_unix_gfx_driver_list)
+      _driver_list_append_list(&_unix_gfx_driver_list, _web_gfx_driver_list);
+
+   _unix_bg_man = &_bg_man_pthreads;
+   if (_unix_bg_man->init()) {
+      _unix_driver_lists_shutdown();
+      return -1;
+   }
+
+   /* Input that came before the library started is not the game's. */
+   _web_input.tail = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
+   delivered_buttons = 0;
+
+   if (_unix_bg_man->register_func(web_bg_handler)) {
+      web_sysdrv_exit();
+      return -1;
+   }
+
+   set_display_switch_mode(SWITCH_BACKGROUND);
+   return 0;
+}
+
+
+
+/* web_sysdrv_exit:
+ *  Stops taking input, then the background thread.
+ */
+static void web_sysdrv_exit(void)
+{
+   _unix_bg_man->unregister_func(web_bg_handler);
+   _unix_bg_man->exit();
+   _unix_driver_lists_shutdown();
+}
+
+
+
+/* web_sysdrv_message:
+ *  The page shows the program's standard error in its console.
+ */
+static void web_sysdrv_message(AL_CONST char *msg)
+{
+   char buf[ALLEGRO_MESSAGE_SIZE];
+
+   fputs(uconvert(msg, U_CURRENT, buf, U_ASCII, sizeof(buf)), stderr);
+}
+
+
+
+/* web_sysdrv_display_switch_mode:
+ *  A page in the background goes on running, as a window does.
+ */
+static int web_sysdrv_display_switch_mode(int mode)
+{
+   return (mode == SWITCH_BACKGROUND) ? 0 : -1;
+}
+
+
+
+/* web_sysdrv_desktop_color_depth:
+ *  A canvas holds 8 bits for each of red, green and blue.
+ */
+static int web_sysdrv_desktop_color_depth(void)
+{
+   return 32;
+}
+
+
+
+/* web_sysdrv_get_gfx_safe_mode:
+ *  A mode that the web graphics driver always sets.
+ */
+static void web_sysdrv_get_gfx_safe_mode(int *driver, struct GFX_MODE *mode)
+{
+   *driver = GFX_WEB;
+   mode->width = 320;
+   mode->height = 200;
+   mode->bpp = 32;
+}
+
+
+
+/* web_sysdrv_yield_timeslice:
+ *  Lets the library's own threads run.
+ */
+static void web_sysdrv_yield_timeslice(void)
+{
+   sched_yield();
+}
+
+
+
+static _DRIVER_INFO *web_sysdrv_gfx_drivers(void)
+{
+   return _unix_gfx_driver_list;
+}
+
+
+
+static _DRIVER_INFO *web_sysdrv_keyboard_drivers(void)
+{
+   return _web_keyboard_driver_list;
+}
+
+
+
+static _DRIVER_INFO *web_sysdrv_mouse_drivers(void)
+{
+   return _web_mouse_driver_list;
+}
+
+
+
+static _DRIVER_INFO *web_sysdrv_timer_drivers(void)
+{
+   return web_timer_driver_list;
+}
+
+
+
+/* changes_again:
+ *  Whether the event changes a key or a button that an earlier event of
+ *  this tick has changed already. Such an event waits for the next tick,
+ *  so that a press and its release that came together are both seen by
+ *  the program, one tick apart: a quick click or tap is never lost.
+ */
+static int changes_again(const int *event, unsigned char *keys_changed, int *buttons_changed)
+{
+   int code, changed;
+
+   switch (event[0]) {
+
+      case WEB_KEY_DOWN:
+      case WEB_KEY_UP:
+         code = event[1] & 0xFF;
+         if (keys_changed[code])
+            return TRUE;
+         keys_changed[code] = TRUE;
+         return FALSE;
+
+      case WEB_MOUSE:
+         changed = event[3] ^ delivered_buttons;
+         if (changed & *buttons_changed)
+            return TRUE;
+         *buttons_changed |= changed;
+         return FALSE;
+   }
+
+   return FALSE;
+}
+
+
+
+/* deliver:
+ *  Hands one event to the driver installed for it, if any.
+ */
+static void deliver(const int *event)
+{
+   switch (event[0]) {
+
+      case WEB_KEY_DOWN:
+      case WEB_KEY_UP:
+         if (_web_key_handler)
+            _web_key_handler(event[0] == WEB_KEY_DOWN, event[1], event[2]);
+         break;
+
+      case WEB_MOUSE:
+         delivered_buttons = event[3];
+         if (_web_mouse_handler)
+            _web_mouse_handler(event[1], event[2], event[3]);
+         break;
+
+      case WEB_RELEASE_ALL:
+         if (_web_release_all_keys)
+            _web_release_all_keys();
+         if (_web_mouse_handler && delivered_buttons) {
+            delivered_buttons = 0;
+            _web_mouse_handler(-1, -1, 0);
+         }
+         break;
+   }
+}
+
+
+
+/* _web_drain_input:
+ *  Hands the events that the page has queued to the input drivers, in
+ *  order, up to the first that must wait for the next tick.
+ */
+void _web_drain_input(void)
+{
+   unsigned char keys_changed[256];
+   int buttons_changed = 0;
+   int head = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
+   int tail = _web_input.tail;
+   const int *event;
+
+   memset(keys_changed, 0, sizeof(keys_changed));
+
+   while (tail != head) {
+      event = _web_input.event[tail & (WEB_QUEUE_SIZE - 1)];
+      if (changes_again(event, keys_changed, &buttons_changed))
+         break;
+      deliver(event);
+      tail++;
+   }
+
+   __atomic_store_n(&_web_input.tail, tail, __ATOMIC_RELEASE);
+}
+
+
+
+/* web_input_ring:
+ *  Where the page writes its events. Called by the page's glue.
+ */
+WEB_INPUT *web_input_ring(void)
+{
+   return &_web_input;
+}

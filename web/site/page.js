@@ -1,0 +1,233 @@
+// page.js: the page's glue around the game. Events go in through a ring
+// in the program's shared memory; pictures come out of the library's
+// framebuffer into the canvas. The game itself runs unchanged on a worker
+// thread of its own.
+'use strict';
+
+(function () {
+  const KEY_DOWN = 1, KEY_UP = 2, MOUSE = 3, RELEASE_ALL = 4;  // ring events
+  const QUEUE_SIZE = 256;                                      // events in the ring
+  const SIDE = 400;                                            // the game's screen, in pixels
+
+  const canvas = document.getElementById('screen');
+  const status = document.getElementById('status');
+  const again = document.getElementById('again');
+  const context = canvas.getContext('2d');
+
+  let heap32 = null;   // the program's memory, as 32-bit words
+  let ring = 0;        // word index of the input ring
+  let screen = 0;      // word index of the screen's state
+  let shownFrame = -1; // the frame count of the picture in the canvas
+  let image = null;    // the canvas's pixels, filled from the framebuffer
+  let buttons = 0;     // the buttons the game was last told of
+
+  // say: a sentence in place of the game.
+  function say(text) {
+    status.textContent = text;
+  }
+
+  // missing: what this browser lacks for the game, in plain words, or ''.
+  function missing() {
+    if (typeof WebAssembly !== 'object')
+      return 'This browser cannot run WebAssembly, which Quarryfuse needs.';
+    if (!window.crossOriginIsolated || typeof SharedArrayBuffer !== 'function')
+      return 'Quarryfuse needs threads shared with the page, which this browser allows only ' +
+             'on a cross-origin isolated page: the site must be served with the headers ' +
+             'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.';
+    try {
+      new WebAssembly.Memory({initial: 1, maximum: 1, shared: true});
+    } catch (e) {
+      return 'This browser cannot share WebAssembly memory between threads, which Quarryfuse needs.';
+    }
+    return '';
+  }
+
+  // send: one event into the ring; dropped if the game has fallen behind.
+  function send(kind, a, b, c) {
+    if (!heap32)
+      return;
+    const head = Atomics.load(heap32, ring);
+    const tail = Atomics.load(heap32, ring + 1);
+    if (head - tail >= QUEUE_SIZE)
+      return;
+    const at = ring + 2 + 4 * (head & (QUEUE_SIZE - 1));
+    heap32[at] = kind;
+    heap32[at + 1] = a;
+    heap32[at + 2] = b;
+    heap32[at + 3] = c;
+    Atomics.store(heap32, ring, head + 1);
+  }
+
+  // --- pictures out ---
+
+  // Colour fields widened to 8 bits as the library reads them back.
+  const scale5 = Array.from({length: 32}, (_, i) => Math.floor(i * 255 / 31));
+  const scale6 = Array.from({length: 64}, (_, i) => Math.floor(i * 255 / 63));
+
+  // copy: the framebuffer into the canvas, at the depth the game set.
+  function copy(w, h, depth, pitch, pixels) {
+    if (canvas.width !== w || canvas.height !== h || !image) {
+      canvas.width = w;
+      canvas.height = h;
+      image = context.createImageData(w, h);
+      fit();
+    }
+    const out = image.data;
+    const bytes = new Uint8Array(heap32.buffer);
+    for (let y = 0, o = 0; y < h; y++) {
+      let p = pixels + y * pitch;
+      for (let x = 0; x < w; x++, o += 4) {
+        if (depth === 15 || depth === 16) {
+          const c = bytes[p] | bytes[p + 1] << 8;
+          p += 2;
+          if (depth === 16) {
+            out[o] = scale5[c >> 11]; out[o + 1] = scale6[c >> 5 & 63]; out[o + 2] = scale5[c & 31];
+          } else {
+            out[o] = scale5[c >> 10 & 31]; out[o + 1] = scale5[c >> 5 & 31]; out[o + 2] = scale5[c & 31];
+          }
+        } else {
+          out[o] = bytes[p + 2]; out[o + 1] = bytes[p + 1]; out[o + 2] = bytes[p];
+          p += depth === 24 ? 3 : 4;
+        }
+        out[o + 3] = 255;
+      }
+    }
+    context.putImageData(image, 0, 0);
+  }
+
+  // show: each animation frame, the screen again if it has been drawn on.
+  function show() {
+    if (!heap32)
+      return;  // the game has ended
+    const frame = Atomics.load(heap32, screen);
+    const w = Atomics.load(heap32, screen + 1);
+    if (w > 0 && frame !== shownFrame) {
+      shownFrame = frame;
+      copy(w, heap32[screen + 2], heap32[screen + 3], heap32[screen + 4], heap32[screen + 5] >>> 0);
+      canvas.hidden = false;
+      say('');
+    }
+    requestAnimationFrame(show);
+  }
+
+  // fit: the board at the largest whole multiple of its size that the
+  // window holds, at least its own size.
+  function fit() {
+    const room = Math.min(window.innerWidth, window.innerHeight);
+    const times = Math.max(1, Math.floor(room / canvas.width));
+    canvas.style.width = canvas.width * times + 'px';
+    canvas.style.height = canvas.height * times + 'px';
+  }
+
+  // --- events in ---
+
+  // place: the pointer's position on the game's screen, in its pixels.
+  function place(event) {
+    const box = canvas.getBoundingClientRect();
+    const x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
+    const y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+    return {
+      x: Math.min(Math.max(x, 0), canvas.width - 1),
+      y: Math.min(Math.max(y, 0), canvas.height - 1),
+      inside: x >= 0 && y >= 0 && x < canvas.width && y < canvas.height,
+    };
+  }
+
+  // pointer: a move or a change of buttons. Outside the board a move is
+  // not the game's, unless a button went down on the board.
+  function pointer(event) {
+    if (event.pointerType !== 'mouse')
+      return;
+    const at = place(event);
+    const held = event.buttons & 7;
+    if (!at.inside && !buttons && !held)
+      return;
+    buttons = held;
+    send(MOUSE, at.x, at.y, held);
+    if (event.type === 'pointerdown') {
+      canvas.focus();
+      canvas.setPointerCapture(event.pointerId);
+    }
+  }
+
+  // character: what the key types, if it is one character.
+  function character(event) {
+    return event.key.length === 1 ? event.key.codePointAt(0) : 0;
+  }
+
+  function keyDown(event) {
+    if (event.ctrlKey || event.metaKey)
+      return;  // the browser's own shortcuts
+    event.preventDefault();
+    if (!event.repeat)
+      send(KEY_DOWN, event.keyCode, character(event), 0);
+  }
+
+  function keyUp(event) {
+    event.preventDefault();
+    send(KEY_UP, event.keyCode, 0, 0);
+  }
+
+  // letGo: the page lost the focus; nothing stays held.
+  function letGo() {
+    buttons = 0;
+    send(RELEASE_ALL, 0, 0, 0);
+  }
+
+  function listen() {
+    canvas.addEventListener('pointerdown', pointer);
+    canvas.addEventListener('pointerup', pointer);
+    canvas.addEventListener('pointermove', pointer);
+    canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    window.addEventListener('keydown', keyDown);
+    window.addEventListener('keyup', keyUp);
+    window.addEventListener('blur', letGo);
+    window.addEventListener('resize', fit);
+    document.addEventListener('visibilitychange', () => { if (document.hidden) letGo(); });
+  }
+
+  // --- the program ---
+
+  function started() {
+    heap32 = new Int32Array(Module.HEAPU8.buffer);
+    ring = Module._web_input_ring() >> 2;
+    screen = Module._web_screen_state() >> 2;
+    listen();
+    requestAnimationFrame(show);
+  }
+
+  function ended() {
+    heap32 = null;
+    canvas.hidden = true;
+    say('The game has ended.');
+    again.hidden = false;
+    again.focus();
+  }
+
+  function failed(what) {
+    canvas.hidden = true;
+    say('Quarryfuse stopped: ' + what);
+  }
+
+  function load() {
+    const lacking = missing();
+    if (lacking) {
+      say(lacking);
+      return;
+    }
+    window.Module = {
+      onRuntimeInitialized: started,
+      onExit: ended,
+      onAbort: failed,
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+    };
+    const script = document.createElement('script');
+    script.src = 'quarryfuse.js';
+    script.onerror = () => say('Quarryfuse could not be loaded. Reload the page to try again.');
+    document.body.appendChild(script);
+  }
+
+  again.addEventListener('click', () => location.reload());
+  load();
+})();
