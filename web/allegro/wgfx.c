@@ -87,6 +87,37 @@ static void web_unwrite_line(BITMAP *bmp)
 
 
 
+/* set_field_shifts:
+ *  Tells the page where the library packs each colour at this depth.
+ */
+static void set_field_shifts(int color_depth)
+{
+   switch (color_depth) {
+      case 15:
+         _web_screen.r_shift = _rgb_r_shift_15;
+         _web_screen.g_shift = _rgb_g_shift_15;
+         _web_screen.b_shift = _rgb_b_shift_15;
+         break;
+      case 16:
+         _web_screen.r_shift = _rgb_r_shift_16;
+         _web_screen.g_shift = _rgb_g_shift_16;
+         _web_screen.b_shift = _rgb_b_shift_16;
+         break;
+      case 24:
+         _web_screen.r_shift = _rgb_r_shift_24;
+         _web_screen.g_shift = _rgb_g_shift_24;
+         _web_screen.b_shift = _rgb_b_shift_24;
+         break;
+      default:
+         _web_screen.r_shift = _rgb_r_shift_32;
+         _web_screen.g_shift = _rgb_g_shift_32;
+         _web_screen.b_shift = _rgb_b_shift_32;
+         break;
+   }
+}
+
+
+
 /* web_gfx_init:
  *  Sets a mode of any size at 15, 16, 24 or 32 bits per pixel, with no
  *  virtual screen beyond the visible one.
@@ -126,6 +157,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    gfx_web.h = h;
    gfx_web.vid_mem = w * h * bpp;
 
+   set_field_shifts(color_depth);
    _web_screen.pixels = (uintptr_t)pixels;
    _web_screen.pitch = w * bpp;
    _web_screen.depth = color_depth;

@@ -64,8 +64,9 @@
   const scale5 = Array.from({length: 32}, (_, i) => Math.floor(i * 255 / 31));
   const scale6 = Array.from({length: 64}, (_, i) => Math.floor(i * 255 / 63));
 
-  // copy: the framebuffer into the canvas, at the depth the game set.
-  function copy(w, h, depth, pitch, pixels) {
+  // copy: the framebuffer into the canvas, at the depth the game set and
+  // with each colour field where the library packs it.
+  function copy(w, h, depth, pitch, pixels, shift) {
     if (canvas.width !== w || canvas.height !== h || !image) {
       canvas.width = w;
       canvas.height = h;
@@ -74,20 +75,19 @@
     }
     const out = image.data;
     const bytes = new Uint8Array(heap32.buffer);
+    const size = depth === 24 ? 3 : depth === 32 ? 4 : 2;
+    const green = depth === 16 ? scale6 : scale5;
     for (let y = 0, o = 0; y < h; y++) {
-      let p = pixels + y * pitch;
-      for (let x = 0; x < w; x++, o += 4) {
-        if (depth === 15 || depth === 16) {
-          const c = bytes[p] | bytes[p + 1] << 8;
-          p += 2;
-          if (depth === 16) {
-            out[o] = scale5[c >> 11]; out[o + 1] = scale6[c >> 5 & 63]; out[o + 2] = scale5[c & 31];
-          } else {
-            out[o] = scale5[c >> 10 & 31]; out[o + 1] = scale5[c >> 5 & 31]; out[o + 2] = scale5[c & 31];
-          }
+      for (let x = 0, p = pixels + y * pitch; x < w; x++, o += 4, p += size) {
+        const c = bytes[p] | bytes[p + 1] << 8 | (size > 2 ? bytes[p + 2] << 16 : 0);
+        if (size === 2) {
+          out[o] = scale5[c >> shift.r & 31];
+          out[o + 1] = green[c >> shift.g & (depth === 16 ? 63 : 31)];
+          out[o + 2] = scale5[c >> shift.b & 31];
         } else {
-          out[o] = bytes[p + 2]; out[o + 1] = bytes[p + 1]; out[o + 2] = bytes[p];
-          p += depth === 24 ? 3 : 4;
+          out[o] = c >> shift.r & 255;
+          out[o + 1] = c >> shift.g & 255;
+          out[o + 2] = c >> shift.b & 255;
         }
         out[o + 3] = 255;
       }
@@ -103,7 +103,8 @@
     const w = Atomics.load(heap32, screen + 1);
     if (w > 0 && frame !== shownFrame) {
       shownFrame = frame;
-      copy(w, heap32[screen + 2], heap32[screen + 3], heap32[screen + 4], heap32[screen + 5] >>> 0);
+      copy(w, heap32[screen + 2], heap32[screen + 3], heap32[screen + 4], heap32[screen + 5] >>> 0,
+           {r: heap32[screen + 6], g: heap32[screen + 7], b: heap32[screen + 8]});
       canvas.hidden = false;
       say('');
     }

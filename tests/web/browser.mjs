@@ -1,0 +1,176 @@
+// browser.mjs WEB_DIR SITE BROWSER: plays the web build in a real browser
+// for the web tests, one command a line on standard input, one answer a
+// line on standard output ("ok ..." or "error ...").
+//
+// The site is served here on a free port of 127.0.0.1 as scripts/web
+// serves it, except that the game's worker starts with its clock fixed
+// (FAKE_TIME, seconds since 1970, then running on), as libfaketime does for
+// the desktop game: the page and the game are not told. Every input goes
+// through the browser, as a player gives it.
+//
+// Commands (x, y in the game's screen pixels; ms how long a hold lasts):
+//   open [isolate|plain]       load the page; plain: no isolation headers
+//   move X Y                   the mouse to the pixel
+//   press BUTTON / release BUTTON   left, right or middle
+//   click X Y BUTTON MS        move, press, hold, release
+//   key NAME MS                a key held so long (puppeteer's key names)
+//   tap X Y MS                 a finger on the pixel so long (touch)
+//   grab FILE                  the canvas as 400 x 400 RGB bytes into FILE
+//   text SELECTOR              the element's text, or "hidden"
+//   button SELECTOR            a left click on the element, as a player's
+//   scale                      CSS pixels per game pixel, and the canvas box
+//   blur                       another page takes the focus, then this one again
+//   quit
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import readline from 'node:readline';
+import {createRequire} from 'node:module';
+import {pathToFileURL} from 'node:url';
+
+const [webDir, site, browserName] = process.argv.slice(2);
+const require = createRequire(path.join(webDir, 'package.json'));
+const puppeteer = require('puppeteer-core');
+const {PNG} = require('pngjs');
+const {siteServer} = await import(pathToFileURL(path.join(webDir, 'serve.mjs')).href);
+
+const SIDE = 400;
+const fakeTime = Number(process.env.FAKE_TIME || 0);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// serve: the site, with the clock of the game's worker fixed.
+function serve(isolate) {
+  const handler = siteServer(site, {isolate}).listeners('request')[0];
+  const server = http.createServer((request, response) => {
+    const wrapped = fakeTime && request.url.split('?')[0] === '/quarryfuse.worker.js';
+    if (!wrapped)
+      return handler(request, response);
+    const clock = `{const offset=${fakeTime * 1000}-Date.now(),now=Date.now;` +
+                  `Date.now=()=>now()+offset;}\n`;
+    const headers = {'Content-Type': 'text/javascript', 'Cache-Control': 'no-cache'};
+    if (isolate) {
+      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
+    response.writeHead(200, headers);
+    response.end(clock + fs.readFileSync(path.join(site, 'quarryfuse.worker.js'), 'utf8'));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function launch() {
+  if (browserName === 'firefox')
+    return puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
+                             headless: true, protocol: 'webDriverBiDi'});
+  return puppeteer.launch({
+    executablePath: '/usr/bin/chromium', headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
+
+const browser = await launch();
+const page = await browser.newPage();
+await page.setViewport({width: 800, height: 600});
+page.on('console', (m) => process.stderr.write(`page: ${m.text()}\n`));
+page.on('pageerror', (e) => process.stderr.write(`page error: ${e.message}\n`));
+let server = null;
+let touch = false;
+
+async function box() {
+  const canvas = await page.$('#screen');
+  return canvas.boundingBox();
+}
+
+// at: the page point in the middle of the game's pixel.
+async function at(x, y) {
+  const b = await box();
+  return {x: b.x + (x + 0.5) * b.width / SIDE, y: b.y + (y + 0.5) * b.height / SIDE};
+}
+
+const commands = {
+  async open(mode = 'isolate') {
+    server = await serve(mode !== 'plain');
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    return '';
+  },
+  async move(x, y) {
+    const p = await at(Number(x), Number(y));
+    await page.mouse.move(p.x, p.y);
+    return '';
+  },
+  async press(button) { await page.mouse.down({button}); return ''; },
+  async release(button) { await page.mouse.up({button}); return ''; },
+  async click(x, y, button, ms) {
+    await commands.move(x, y);
+    await page.mouse.down({button});
+    await sleep(Number(ms));
+    await page.mouse.up({button});
+    return '';
+  },
+  async key(name, ms) {
+    await page.keyboard.down(name);
+    await sleep(Number(ms));
+    await page.keyboard.up(name);
+    return '';
+  },
+  async tap(x, y, ms) {
+    const p = await at(Number(x), Number(y));
+    const finger = await page.touchscreen.touchStart(p.x, p.y);
+    await sleep(Number(ms));
+    await finger.end();
+    return '';
+  },
+  async grab(file) {
+    const b = await box();
+    const png = PNG.sync.read(Buffer.from(await page.screenshot({
+      clip: {x: b.x, y: b.y, width: b.width, height: b.height}, type: 'png'})));
+    const rgb = Buffer.alloc(SIDE * SIDE * 3);
+    for (let y = 0; y < SIDE; y++)
+      for (let x = 0; x < SIDE; x++) {
+        const sx = Math.floor((x + 0.5) * png.width / SIDE);
+        const sy = Math.floor((y + 0.5) * png.height / SIDE);
+        png.data.copy(rgb, (y * SIDE + x) * 3, (sy * png.width + sx) * 4, (sy * png.width + sx) * 4 + 3);
+      }
+    fs.writeFileSync(file, rgb);
+    return '';
+  },
+  async text(selector) {
+    return page.$eval(selector, (e) => (e.hidden ? 'hidden' : e.textContent.replace(/\s+/g, ' ')));
+  },
+  async button(selector) {
+    const b = await (await page.$(selector)).boundingBox();
+    await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2, {delay: 60});
+    return '';
+  },
+  async scale() {
+    const b = await box();
+    return `${b.width / SIDE} ${b.x} ${b.y} ${b.width} ${b.height}`;
+  },
+  async blur() {
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await sleep(100);
+    await other.close();
+    await page.bringToFront();
+    return '';
+  },
+};
+
+const lines = readline.createInterface({input: process.stdin});
+for await (const line of lines) {
+  const [name, ...args] = line.trim().split(/\s+/);
+  if (name === 'quit')
+    break;
+  try {
+    if (!commands[name])
+      throw new Error(`no command ${name}`);
+    const answer = await commands[name](...args);
+    process.stdout.write(`ok ${answer}\n`);
+  } catch (error) {
+    process.stdout.write(`error ${String(error.message).replace(/\s+/g, ' ')}\n`);
+  }
+}
+await browser.close();
+if (server)
+  server.close();

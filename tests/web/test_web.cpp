@@ -1,0 +1,237 @@
+// The web build in real browsers, Chromium and Firefox, played as a player
+// plays it: real mouse and keyboard input through the browser, the canvas
+// read back through the browser's own screenshots and checked pixel by
+// pixel against the pictures the desktop game shows for the same boards.
+//
+// The game's clock is fixed from outside, as on the desktop, so the boards
+// it lays are known; the web build's C library lays them with its own rand.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "board.h"
+#include "browser.h"
+#include "model.h"
+#include "reference.h"
+#include "runs.h"
+
+namespace {
+
+constexpr int START_MS = 20000;   // browser, site and program
+constexpr int PICTURE_MS = 5000;
+constexpr int HOLD_MS = 80;       // well over the library's 10 ms input tick
+
+class WebGame : public ::testing::TestWithParam<const char *> {
+protected:
+   void SetUp() override
+   {
+      runs = runs_from(FIXED_TIME);
+      boards = runs[0];
+      model = boards[0];
+      browser = std::make_unique<BrowserRun>(GetParam(), FIXED_TIME);
+      browser->command("open");
+   }
+
+   int mismatches(const Frame &want, Box skip, std::string *first = nullptr)
+   {
+      return differences(browser->grab(), want, skip, first);
+   }
+
+   // expect_screen: waits, within a bound, for the canvas to show the frame
+   // outside the box.
+   void expect_screen(const Frame &want, const std::string &what, Box skip = PARKED,
+                      int timeout_ms = PICTURE_MS)
+   {
+      if (wait_for([&] { return mismatches(want, skip) == 0; }, timeout_ms))
+         return;
+      std::string first;
+      int wrong = mismatches(want, skip, &first);
+      FAIL() << what << ": " << wrong << " pixels differ; first " << first;
+   }
+
+   void park() { browser->command("move " + std::to_string(PARK) + " " + std::to_string(PARK)); }
+
+   // start_play: the title, then a key, with the pointer parked.
+   void start_play()
+   {
+      expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+      park();
+      browser->command("key Enter " + std::to_string(HOLD_MS));
+      expect_screen(frame_of(model, false), "a covered board");
+   }
+
+   void click(int cx, int cy, const char *button, int ms = HOLD_MS)
+   {
+      browser->command("click " + std::to_string(cx * 20 + 10) + " " + std::to_string(cy * 20 + 10) +
+                       " " + button + " " + std::to_string(ms));
+      park();
+   }
+
+   // first_left: a first click on a telling cell names the seed the game
+   // took; from then on the model is that run's.
+   void first_left()
+   {
+      int i = 0;
+      while (i < CELL_COUNT && !telling(runs, i))
+         i++;
+      ASSERT_LT(i, CELL_COUNT) << "no telling cell";
+      click(i % BOARD_SIZE, i / BOARD_SIZE, "left");
+      size_t seen = shown_picture(first_pictures(runs, i), [&](const Frame &f) {
+         return mismatches(f, PARKED) == 0;
+      });
+      ASSERT_LT(seen, runs.size()) << "no board of the possible seeds matches the canvas";
+      boards = runs[seen];
+      model = boards[0];
+      model.left(i % BOARD_SIZE, i / BOARD_SIZE);
+   }
+
+   void left(int cx, int cy, int ms = HOLD_MS)
+   {
+      click(cx, cy, "left", ms);
+      model.left(cx, cy);
+   }
+
+   void other(int cx, int cy, const char *button = "right")
+   {
+      click(cx, cy, button);
+      model.other(cx, cy);
+   }
+
+   // find: the first cell of the model that meets the condition.
+   template <typename F> std::pair<int, int> find(F condition)
+   {
+      for (int i = 0; i < CELL_COUNT; i++)
+         if (condition(i % BOARD_SIZE, i / BOARD_SIZE, i))
+            return {i % BOARD_SIZE, i / BOARD_SIZE};
+      ADD_FAILURE() << "no such cell on this board";
+      return {0, 0};
+   }
+
+   // ended: the page says the game has ended and offers another.
+   bool ended()
+   {
+      return browser->command("text #status") == "The game has ended." &&
+             browser->command("text #again") == "Play again";
+   }
+
+   std::vector<Boards> runs;
+   Boards boards;
+   Model model;
+   std::unique_ptr<BrowserRun> browser;
+};
+
+// next_safe: a covered safe cell, a blank one first.
+std::pair<int, int> next_safe(const Model &m)
+{
+   int pick = -1;
+   for (int i = 0; i < CELL_COUNT && pick < 0; i++)
+      if (!m.mine[i] && !m.open[i] && m.count(i % BOARD_SIZE, i / BOARD_SIZE) == 0)
+         pick = i;
+   for (int i = 0; i < CELL_COUNT && pick < 0; i++)
+      if (!m.mine[i] && !m.open[i])
+         pick = i;
+   return {pick % BOARD_SIZE, pick / BOARD_SIZE};
+}
+
+TEST_P(WebGame, ClicksFollowTheRules)
+{
+   start_play();
+   first_left();
+   if (HasFatalFailure())
+      return;
+   // A flag from each button that is not the left one.
+   auto [rx, ry] = find([&](int, int, int i) { return !model.open[i]; });
+   other(rx, ry, "right");
+   auto [mx, my] = find([&](int, int, int i) { return !model.open[i] && !model.flag[i]; });
+   other(mx, my, "middle");
+   expect_screen(frame_of(model, false), "two flags");
+   // A press on one cell let go over another takes nothing.
+   auto [px, py] = find([&](int, int, int i) { return !model.mine[i] && !model.open[i] && !model.flag[i]; });
+   browser->command("move " + std::to_string(px * 20 + 10) + " " + std::to_string(py * 20 + 10));
+   browser->command("press left");
+   browser->command("move " + std::to_string(((px + 1) % BOARD_SIZE) * 20 + 10) + " " +
+                    std::to_string(py * 20 + 10));
+   browser->command("release left");
+   park();
+   // A click whose press and release reach the library within one tick
+   // still counts, a tick apart.
+   auto [qx, qy] = find([&](int x, int y, int i) {
+      return !model.mine[i] && !model.open[i] && !model.flag[i] && model.count(x, y) > 0 &&
+             (x != px || y != py);
+   });
+   left(qx, qy, 0);
+   expect_screen(frame_of(model, false), "a quick click opened one cell, the slid press nothing");
+}
+
+TEST_P(WebGame, WonAndLostEndScreensAreTheDesktops)
+{
+   start_play();
+   first_left();
+   if (HasFatalFailure())
+      return;
+   while (!model.won()) {
+      auto [cx, cy] = next_safe(model);
+      left(cx, cy);
+   }
+   expect_screen(end_frame(model), "the won end screen", PARKED, 10000);
+   browser->command("key Enter " + std::to_string(HOLD_MS));
+   model = boards[1];
+   start_play();
+   auto [fx, fy] = find([&](int, int, int i) { return model.mine[i]; });
+   other(fx, fy);  // a flagged mine is shown as a mine at the end
+   auto [mx, my] = find([&](int, int, int i) { return model.mine[i] && !model.flag[i]; });
+   left(mx, my);
+   ASSERT_TRUE(model.lost());
+   expect_screen(end_frame(model), "the lost end screen", PARKED, 10000);
+}
+
+TEST_P(WebGame, EscapeHeldEndsTheGameAndThePageOffersANewOne)
+{
+   start_play();
+   browser->command("key Escape 300");
+   EXPECT_TRUE(wait_for([&] { return ended(); }, PICTURE_MS))
+      << "the page shows: " << browser->command("text #status");
+   EXPECT_EQ(browser->command("text #screen"), "hidden");
+   browser->command("button #again");
+   expect_screen(title_frame(), "the title of the new game", NOWHERE, START_MS);
+}
+
+TEST_P(WebGame, LettingGoOfThePageLetsGoOfTheButtons)
+{
+   start_play();
+   first_left();
+   if (HasFatalFailure())
+      return;
+   // The right button goes down on a cell, then another page takes the
+   // focus: the release comes from the page, and the flag with it.
+   auto [fx, fy] = find([&](int, int, int i) { return !model.open[i]; });
+   browser->command("move " + std::to_string(fx * 20 + 10) + " " + std::to_string(fy * 20 + 10));
+   browser->command("press right");
+   browser->command("blur");
+   model.other(fx, fy);
+   expect_screen(frame_of(model, false), "the flag of a press let go with the focus", NOWHERE);
+   browser->command("release right");
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebGame, ::testing::Values("chromium", "firefox"),
+                         [](const auto &row) { return std::string(row.param); });
+
+TEST(WebPage, WithoutIsolationSaysWhatIsMissing)
+{
+   for (const char *name : {"chromium", "firefox"}) {
+      SCOPED_TRACE(name);
+      BrowserRun browser(name, FIXED_TIME);
+      browser.command("open plain");
+      std::string said;
+      wait_for([&] {
+         said = browser.command("text #status");
+         return said.find("cross-origin isolated") != std::string::npos;
+      }, START_MS);
+      EXPECT_NE(said.find("Cross-Origin-Embedder-Policy"), std::string::npos) << said;
+      EXPECT_EQ(browser.command("text #screen"), "hidden");
+   }
+}
+
+}  // namespace
