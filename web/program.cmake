@@ -24,6 +24,8 @@ function(web_site target site_dir)
     ${CMAKE_SOURCE_DIR}/web/site/index.html
     ${CMAKE_SOURCE_DIR}/web/site/quarryfuse.css
     ${CMAKE_SOURCE_DIR}/web/site/page.js
+    ${CMAKE_SOURCE_DIR}/web/site/quarryfuse.webmanifest
+    ${CMAKE_SOURCE_DIR}/web/site/sw.js.in
     ${CMAKE_SOURCE_DIR}/data/quarryfuse.svg)
   set(program $<TARGET_FILE_DIR:${target}>/quarryfuse)
   add_custom_target(${target}_site ALL
@@ -32,10 +34,13 @@ function(web_site target site_dir)
     COMMAND ${CMAKE_COMMAND} -E copy ${sources} ${program}.js ${program}.worker.js
             ${program}.wasm ${site_dir}
     COMMAND chmod 644 ${site_dir}/quarryfuse.wasm
-    DEPENDS ${target} ${sources}
+    COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${site_dir} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -DRSVG=${RSVG_CONVERT} -P ${CMAKE_SOURCE_DIR}/web/site.cmake
+    DEPENDS ${target} ${sources} ${CMAKE_SOURCE_DIR}/web/site.cmake
     VERBATIM)
 endfunction()
 
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 set(QUARRYFUSE_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the site is assembled")
 web_program(quarryfuse)
 web_site(quarryfuse ${QUARRYFUSE_SITE_DIR})

@@ -20,6 +20,14 @@
 //   button SELECTOR            a left click on the element, as a player's
 //   scale                      CSS pixels per game pixel, and the canvas box
 //   blur                       another page takes the focus, then this one again
+//   phone upright|sideways     a 390 x 844 touch screen at 3 device pixels a CSS pixel
+//   touch X Y / lift           a finger down on the pixel, and up again
+//   slide X Y                  the finger on to the pixel
+//   offline on|off             the browser without a network, or with it again
+//   reload                     the page loaded again
+//   width                      how wide the page is, in CSS pixels
+//   manifest                   the web app manifest as the browser reads it, as JSON
+//   icon PATH                  WIDTHxHEIGHT of a PNG of the site, as the browser loads it
 //   quit
 import fs from 'node:fs';
 import http from 'node:http';
@@ -58,10 +66,14 @@ function serve(isolate) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// launch: BROWSER is chromium, firefox, or firefox-without-workers: one that
+// refuses service workers, as some private windows do.
 function launch() {
-  if (browserName === 'firefox')
+  if (browserName.startsWith('firefox'))
     return puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
-                             headless: true, protocol: 'webDriverBiDi'});
+                             headless: true, protocol: 'webDriverBiDi',
+                             extraPrefsFirefox: browserName === 'firefox-without-workers'
+                               ? {'dom.serviceWorkers.enabled': false} : {}});
   return puppeteer.launch({
     executablePath: '/usr/bin/chromium', headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -75,7 +87,7 @@ await page.setViewport({width: 800, height: 600});
 page.on('console', (m) => process.stderr.write(`page: ${m.text()}\n`));
 page.on('pageerror', (e) => process.stderr.write(`page error: ${e.message}\n`));
 let server = null;
-let touch = false;
+let finger = null;
 
 async function box() {
   const canvas = await page.$('#screen');
@@ -142,6 +154,51 @@ const commands = {
     const b = await (await page.$(selector)).boundingBox();
     await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2, {delay: 60});
     return '';
+  },
+  async phone(turn) {
+    const upright = turn !== 'sideways';
+    await page.setViewport({width: upright ? 390 : 844, height: upright ? 844 : 390,
+                            deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+    return '';
+  },
+  async touch(x, y) {
+    const p = await at(Number(x), Number(y));
+    finger = await page.touchscreen.touchStart(p.x, p.y);
+    return '';
+  },
+  async slide(x, y) {
+    const p = await at(Number(x), Number(y));
+    await finger.move(p.x, p.y);
+    return '';
+  },
+  async lift() {
+    await finger.end();
+    finger = null;
+    return '';
+  },
+  async offline(state) {
+    await page.setOfflineMode(state === 'on');
+    return '';
+  },
+  async reload() {
+    await page.reload();
+    return '';
+  },
+  async manifest() {
+    const client = await page.createCDPSession();
+    const {errors, data} = await client.send('Page.getAppManifest');
+    if (errors.length)
+      throw new Error(JSON.stringify(errors));
+    return data.replace(/\s+/g, ' ');
+  },
+  async icon(name) {
+    const response = await page.goto(new URL(name, page.url()).href);
+    const png = PNG.sync.read(Buffer.from(await response.buffer()));
+    await page.goBack();
+    return `${png.width}x${png.height} ${response.headers()['content-type']}`;
+  },
+  async width() {
+    return String(await page.evaluate(() => document.documentElement.scrollWidth));
   },
   async scale() {
     const b = await box();

@@ -6,7 +6,11 @@
 // The game's clock is fixed from outside, as on the desktop, so the boards
 // it lays are known; the web build's C library lays them with its own rand.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,15 +27,19 @@ constexpr int START_MS = 20000;   // browser, site and program
 constexpr int PICTURE_MS = 5000;
 constexpr int HOLD_MS = 80;       // well over the library's 10 ms input tick
 
-class WebGame : public ::testing::TestWithParam<const char *> {
+class WebPlay : public ::testing::Test {
 protected:
-   void SetUp() override
+   // begin: the browser, set up by the command given, then the site from a
+   // host with the isolation headers, or without them ("plain").
+   void begin(const char *name, const std::string &setup = "", const std::string &host = "isolate")
    {
       runs = runs_from(FIXED_TIME);
       boards = runs[0];
       model = boards[0];
-      browser = std::make_unique<BrowserRun>(GetParam(), FIXED_TIME);
-      browser->command("open");
+      browser = std::make_unique<BrowserRun>(name, FIXED_TIME);
+      if (!setup.empty())
+         browser->command(setup);
+      browser->command("open " + host);
    }
 
    int mismatches(const Frame &want, Box skip, std::string *first = nullptr)
@@ -120,6 +128,11 @@ protected:
    Boards boards;
    Model model;
    std::unique_ptr<BrowserRun> browser;
+};
+
+class WebGame : public WebPlay, public ::testing::WithParamInterface<const char *> {
+protected:
+   void SetUp() override { begin(GetParam()); }
 };
 
 // next_safe: a covered safe cell, a blank one first.
@@ -218,20 +231,145 @@ TEST_P(WebGame, LettingGoOfThePageLetsGoOfTheButtons)
 INSTANTIATE_TEST_SUITE_P(Browsers, WebGame, ::testing::Values("chromium", "firefox"),
                          [](const auto &row) { return std::string(row.param); });
 
-TEST(WebPage, WithoutIsolationSaysWhatIsMissing)
+// A host that sends no isolation header: the site's service worker makes
+// the page isolated, and the game plays.
+TEST_P(WebGame, PlaysFromAHostWithoutIsolationHeaders)
 {
-   for (const char *name : {"chromium", "firefox"}) {
-      SCOPED_TRACE(name);
-      BrowserRun browser(name, FIXED_TIME);
-      browser.command("open plain");
-      std::string said;
-      wait_for([&] {
-         said = browser.command("text #status");
-         return said.find("cross-origin isolated") != std::string::npos;
-      }, START_MS);
-      EXPECT_NE(said.find("Cross-Origin-Embedder-Policy"), std::string::npos) << said;
-      EXPECT_EQ(browser.command("text #screen"), "hidden");
+   begin(GetParam(), "", "plain");
+   start_play();
+   first_left();
+}
+
+// The browser without a network after a first visit: the page comes back
+// from the service worker's files, and plays.
+TEST_F(WebPlay, PlaysOfflineAfterAFirstVisit)
+{
+   begin("chromium");
+   expect_screen(title_frame(), "the title of the first visit", NOWHERE, START_MS);
+   browser->command("offline on");
+   browser->command("reload");
+   start_play();
+   first_left();
+}
+
+TEST(WebPage, ABrowserThatRefusesServiceWorkersIsToldSo)
+{
+   BrowserRun browser("firefox-without-workers", FIXED_TIME);
+   browser.command("open plain");
+   std::string said;
+   wait_for([&] {
+      said = browser.command("text #status");
+      return said.find("service worker") != std::string::npos;
+   }, START_MS);
+   EXPECT_NE(said.find("private windows"), std::string::npos) << said;
+   EXPECT_EQ(browser.command("text #screen"), "hidden");
+}
+
+TEST(WebPage, InstallsFromItsManifestWithItsIcons)
+{
+   BrowserRun browser("chromium", FIXED_TIME);
+   browser.command("open");
+   std::string manifest = browser.command("manifest");
+   for (const char *field : {"\"name\": \"Quarryfuse\"", "\"start_url\": \"./\"",
+                             "\"display\": \"standalone\"", "\"background_color\": \"#004000\"",
+                             "\"theme_color\": \"#004000\"", "\"purpose\": \"maskable\""})
+      EXPECT_NE(manifest.find(field), std::string::npos) << field << " in " << manifest;
+   const struct {
+      const char *file, *size;
+   } icons[] = {{"icon-192.png", "192x192"}, {"icon-512.png", "512x512"},
+                {"icon-maskable-512.png", "512x512"}};
+   for (const auto &icon : icons) {
+      SCOPED_TRACE(icon.file);
+      EXPECT_EQ(browser.command(std::string("icon ") + icon.file), std::string(icon.size) + " image/png");
+      EXPECT_NE(manifest.find(icon.file), std::string::npos);
    }
 }
+
+// A phone: a 390 x 844 touch screen at 3 device pixels a CSS pixel, held
+// upright and sideways, in Chromium's touch emulation.
+class WebPhone : public WebPlay, public ::testing::WithParamInterface<const char *> {
+protected:
+   void SetUp() override { begin("chromium", std::string("phone ") + GetParam()); }
+
+   // The game's pointer stands where the last finger was; its picture
+   // hides what is below and right of there, and its outline the pixel
+   // above and left.
+   Box under_pointer() const
+   {
+      return {finger_x - 1, finger_y - 1, std::min(finger_x + POINTER_W, FRAME_SIDE),
+              std::min(finger_y + POINTER_H, FRAME_SIDE)};
+   }
+
+   std::string at(int cx, int cy) { return std::to_string(cx * 20 + 10) + " " + std::to_string(cy * 20 + 10); }
+
+   void touch(int cx, int cy)
+   {
+      browser->command("touch " + at(cx, cy));
+      finger_x = cx * 20 + 10;
+      finger_y = cy * 20 + 10;
+   }
+
+   void tap(int cx, int cy)
+   {
+      touch(cx, cy);
+      usleep(40000);
+      browser->command("lift");
+   }
+
+   int finger_x = 200, finger_y = 200;  // where the library puts its pointer first
+};
+
+TEST_P(WebPhone, TheBoardFillsTheScreenCrispAndTouchPlaysIt)
+{
+   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+   // Crisp: a whole number of device pixels for each of the game's, as
+   // many as fit across the narrower side; nothing wider than the screen.
+   std::istringstream scale(browser->command("scale"));
+   double css_per_pixel, x, y, w, h;
+   scale >> css_per_pixel >> x >> y >> w >> h;
+   const double device = 3, narrower = 390;
+   EXPECT_NEAR(w * device, 800, 0.01) << "the board is " << w << " CSS pixels wide";
+   EXPECT_NEAR(h, w, 0.01);
+   EXPECT_GT((w * device + 400) / device, narrower) << "a larger whole multiple would fit";
+   EXPECT_GE(x, 0);
+   EXPECT_GE(y, 0);
+   EXPECT_LE(std::stod(browser->command("width")), std::string(GetParam()) == "upright" ? 390 : 844);
+
+   // A tap on the title starts play with every cell still covered.
+   tap(3, 3);
+   finger_x = finger_y = 200;
+   expect_screen(frame_of(model, false), "a covered board after a tap on the title", under_pointer());
+
+   // A finger held still flags, while it is still down.
+   auto [fx, fy] = std::pair<int, int>{0, 19};
+   touch(fx, fy);
+   model.other(fx, fy);
+   expect_screen(frame_of(model, false), "a flag under a finger still down", under_pointer());
+   browser->command("lift");
+
+   // A finger that slides to another cell before it lifts takes nothing.
+   touch(10, 10);
+   browser->command("slide " + at(11, 10));
+   browser->command("lift");
+   finger_x += 20;
+   usleep(700000);  // past the long press: no flag either
+   expect_screen(frame_of(model, false), "nothing after a slide", under_pointer());
+
+   // A tap opens what the rules say, on the cell drawn under the finger.
+   Flags flags{};
+   flags[fx + BOARD_SIZE * fy] = true;
+   int i = 0;
+   while (i < CELL_COUNT && !telling(runs, i, flags))
+      i++;
+   ASSERT_LT(i, CELL_COUNT);
+   tap(i % BOARD_SIZE, i / BOARD_SIZE);
+   size_t seen = shown_picture(first_pictures(runs, i, flags), [&](const Frame &f) {
+      return mismatches(f, under_pointer()) == 0;
+   });
+   EXPECT_LT(seen, runs.size()) << "a tap did not open what a click opens";
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, WebPhone, ::testing::Values("upright", "sideways"),
+                         [](const auto &row) { return std::string(row.param); });
 
 }  // namespace

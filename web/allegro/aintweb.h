@@ -40,6 +40,7 @@ typedef struct WEB_SCREEN
    int pitch;                   /* bytes from one row to the next */
    uintptr_t pixels;
    int r_shift, g_shift, b_shift;  /* where each colour field lies in a pixel */
+   volatile int pointer_shown;     /* the library draws its pointer on the screen */
 } WEB_SCREEN;
 
 AL_VAR(WEB_SCREEN, _web_screen);

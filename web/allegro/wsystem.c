@@ -84,6 +84,30 @@ void (*_web_release_all_keys)(void) = NULL;
 /* the buttons as last handed to the mouse driver */
 static int delivered_buttons = 0;
 
+/* ticks for which the pointer has been off the screen: a program takes it
+ * off for a moment around every copy to the screen, and for good while it
+ * waits for a key */
+#define POINTER_GONE_TICKS 3
+static int pointer_gone_ticks = 0;
+
+
+
+/* note_pointer:
+ *  Tells the page whether the pointer is on the screen, once it has been
+ *  off for longer than a copy takes: a touch screen's tap is a key press
+ *  while there is no pointer to place.
+ */
+static void note_pointer(void)
+{
+   if (_mouse_screen) {
+      pointer_gone_ticks = 0;
+      _web_screen.pointer_shown = TRUE;
+   }
+   else if (++pointer_gone_ticks >= POINTER_GONE_TICKS) {
+      _web_screen.pointer_shown = FALSE;
+   }
+}
+
 
 
 /* web_bg_handler:
@@ -93,6 +117,7 @@ static void web_bg_handler(int threaded)
 {
    (void)threaded;
    _web_drain_input();
+   note_pointer();
 }
 
 

@@ -7,11 +7,16 @@
 (function () {
   const KEY_DOWN = 1, KEY_UP = 2, MOUSE = 3, RELEASE_ALL = 4;  // ring events
   const QUEUE_SIZE = 256;                                      // events in the ring
-  const SIDE = 400;                                            // the game's screen, in pixels
+  const LEFT = 1, RIGHT = 2;                                   // the library's button bits
+  const DOM_SPACE = 32, DOM_ESCAPE = 27;                       // DOM key codes
+  const LONG_PRESS_MS = 500;     // a finger held this long flags
+  const ESCAPE_HOLD_MS = 200;    // the end control holds Escape this long
+  const CELL = 20;               // the game's cells, in its pixels
 
   const canvas = document.getElementById('screen');
   const status = document.getElementById('status');
   const again = document.getElementById('again');
+  const quit = document.getElementById('quit');
   const context = canvas.getContext('2d');
 
   let heap32 = null;   // the program's memory, as 32-bit words
@@ -111,13 +116,20 @@
     requestAnimationFrame(show);
   }
 
-  // fit: the board at the largest whole multiple of its size that the
-  // window holds, at least its own size.
+  // fit: the board as large as the window holds it crisp: a whole
+  // multiple of its size in CSS pixels where one fits (desktops), else a
+  // whole multiple in device pixels (phones), else as large as it fits.
   function fit() {
-    const room = Math.min(window.innerWidth, window.innerHeight);
-    const times = Math.max(1, Math.floor(room / canvas.width));
-    canvas.style.width = canvas.width * times + 'px';
-    canvas.style.height = canvas.height * times + 'px';
+    const below = quit.hidden ? 0 : quit.offsetHeight + 16;
+    const room = Math.min(window.innerWidth, window.innerHeight - below);
+    const ratio = window.devicePixelRatio || 1;
+    let side = Math.floor(room / canvas.width) * canvas.width;
+    if (side === 0)
+      side = Math.floor(room * ratio / canvas.width) * canvas.width / ratio;
+    if (side === 0)
+      side = room;
+    canvas.style.width = side + 'px';
+    canvas.style.height = side * canvas.height / canvas.width + 'px';
   }
 
   // --- events in ---
@@ -134,11 +146,9 @@
     };
   }
 
-  // pointer: a move or a change of buttons. Outside the board a move is
+  // mouse: a move or a change of buttons. Outside the board a move is
   // not the game's, unless a button went down on the board.
-  function pointer(event) {
-    if (event.pointerType !== 'mouse')
-      return;
+  function mouse(event) {
     const at = place(event);
     const held = event.buttons & 7;
     if (!at.inside && !buttons && !held)
@@ -149,6 +159,97 @@
       canvas.focus();
       canvas.setPointerCapture(event.pointerId);
     }
+  }
+
+  // click: a press at one place and its release at another (the same
+  // place for a click that counts); the ring hands them to the game a
+  // tick apart.
+  function click(button, from, to) {
+    send(MOUSE, from.x, from.y, 0);
+    send(MOUSE, from.x, from.y, button);
+    send(MOUSE, to.x, to.y, 0);
+  }
+
+  // pointerShown: whether the game shows its pointer; it hides it while
+  // it waits for a key, on the title and the end screen.
+  function pointerShown() {
+    return heap32[screen + 9] !== 0;
+  }
+
+  // A finger on the board: a tap is a left click, a finger held still a
+  // long press, which flags at once, and a finger that slides to another
+  // cell takes the click back, as the mouse does. While the game waits for
+  // a key, a tap is that key, and no press reaches the board.
+  let finger = null;   // {id, from, at, timer, done, key}
+
+  function sameCell(a, b) {
+    return Math.floor(a.x / CELL) === Math.floor(b.x / CELL) &&
+           Math.floor(a.y / CELL) === Math.floor(b.y / CELL);
+  }
+
+  function touchDown(event) {
+    if (!event.isPrimary || finger)
+      return;  // a second finger is not the player's
+    const at = place(event);
+    finger = {id: event.pointerId, from: at, at, done: false, key: false, timer: 0};
+    canvas.setPointerCapture(event.pointerId);
+    if (!pointerShown()) {
+      finger.done = finger.key = true;
+      send(KEY_DOWN, DOM_SPACE, 32, 0);
+      return;
+    }
+    send(MOUSE, at.x, at.y, 0);
+    finger.timer = setTimeout(() => {
+      finger.done = true;
+      click(RIGHT, finger.from, finger.from);
+    }, LONG_PRESS_MS);
+  }
+
+  function touchMove(event) {
+    if (!finger || event.pointerId !== finger.id)
+      return;
+    finger.at = place(event);
+    if (!finger.done && !sameCell(finger.at, finger.from)) {
+      clearTimeout(finger.timer);
+      finger.done = true;  // slid away: nothing
+    }
+  }
+
+  function touchUp(event) {
+    if (!finger || event.pointerId !== finger.id)
+      return;
+    clearTimeout(finger.timer);
+    if (event.type === 'pointerup' && !finger.done)
+      click(LEFT, finger.from, place(event));
+    if (finger.key)
+      send(KEY_UP, DOM_SPACE, 0, 0);
+    finger = null;
+  }
+
+  function pointer(event) {
+    if (event.pointerType === 'mouse')
+      mouse(event);
+    else if (event.type === 'pointerdown')
+      touchDown(event);
+    else if (event.type === 'pointermove')
+      touchMove(event);
+    else
+      touchUp(event);
+    showTouchControls(event);
+  }
+
+  // showTouchControls: a player with only a touch screen has no Escape;
+  // the page offers the same as a button.
+  function showTouchControls(event) {
+    if (event.pointerType !== 'mouse' && quit.hidden) {
+      quit.hidden = false;
+      fit();
+    }
+  }
+
+  function endGame() {
+    send(KEY_DOWN, DOM_ESCAPE, 27, 0);
+    setTimeout(() => send(KEY_UP, DOM_ESCAPE, 0, 0), ESCAPE_HOLD_MS);
   }
 
   // character: what the key types, if it is one character.
@@ -172,6 +273,9 @@
   // letGo: the page lost the focus; nothing stays held.
   function letGo() {
     buttons = 0;
+    if (finger)
+      clearTimeout(finger.timer);
+    finger = null;
     send(RELEASE_ALL, 0, 0, 0);
   }
 
@@ -179,6 +283,8 @@
     canvas.addEventListener('pointerdown', pointer);
     canvas.addEventListener('pointerup', pointer);
     canvas.addEventListener('pointermove', pointer);
+    canvas.addEventListener('pointercancel', pointer);
+    quit.addEventListener('click', endGame);
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     window.addEventListener('keydown', keyDown);
     window.addEventListener('keyup', keyUp);
@@ -200,6 +306,7 @@
   function ended() {
     heap32 = null;
     canvas.hidden = true;
+    quit.hidden = true;
     say('The game has ended.');
     again.hidden = false;
     again.focus();
@@ -210,7 +317,37 @@
     say('Quarryfuse stopped: ' + what);
   }
 
-  function load() {
+  const REFUSED = 'This browser refuses the service worker that Quarryfuse needs on this ' +
+                  'site (as some private windows do). Open the game in an ordinary window.';
+
+  // isolate: the site's service worker keeps the files for play without
+  // a network and, on a host that cannot send them, adds the isolation
+  // headers; a page that it did not serve yet loads once more through it.
+  // Gives 'reloading', 'refused' (no service worker here) or ''.
+  async function isolate() {
+    try {
+      await navigator.serviceWorker.register('sw.js');
+      await navigator.serviceWorker.ready;
+    } catch (e) {
+      return 'refused';
+    }
+    if (window.crossOriginIsolated || sessionStorage.getItem('quarryfuse-reloaded')) {
+      sessionStorage.removeItem('quarryfuse-reloaded');
+      return '';
+    }
+    sessionStorage.setItem('quarryfuse-reloaded', '1');
+    location.reload();
+    return 'reloading';
+  }
+
+  async function load() {
+    const worker = await isolate();
+    if (worker === 'reloading')
+      return;
+    if (worker === 'refused' && !window.crossOriginIsolated) {
+      say(REFUSED);
+      return;
+    }
     const lacking = missing();
     if (lacking) {
       say(lacking);
@@ -230,5 +367,7 @@
   }
 
   again.addEventListener('click', () => location.reload());
+  if (window.matchMedia('(any-pointer: coarse)').matches)
+    quit.hidden = false;  // a touch screen has no Escape
   load();
 })();
