@@ -3,10 +3,15 @@
 
 # Debian's own flags, every hardening feature on: stack protector,
 # _FORTIFY_SOURCE, relro and immediate binding (PIE is the compiler's
-# default). Asked from the source folder, whose path dpkg maps out.
+# default). Asked from the source folder, whose path dpkg maps out, for the
+# architecture built for: the machine's, or an ARM toolchain's (arm/).
 find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+set(host_arch)
+if(ARM_DEB_ARCH)
+  set(host_arch DEB_HOST_ARCH=${ARM_DEB_ARCH})
+endif()
 foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${host_arch}
                           ${DPKG_BUILDFLAGS} --get ${kind}
                   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
                   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
