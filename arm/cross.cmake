@@ -31,5 +31,9 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} ${ARM_ROOT})
 list(JOIN ARM_LIBRARY_DIRS : rpath_link)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${rpath_link}")
 
-# The programs run under qemu-user, with the sysroot as their root.
+# The programs run under qemu-user, with the sysroot as their root. The
+# native build's tests (tests/arm) read the target from this build's cache.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ARM_QEMU} -L ${ARM_ROOT})
+foreach(fact ARM_TRIPLET ARM_DEB_ARCH ARM_QEMU)
+  set(${fact} ${${fact}} CACHE INTERNAL "The ARM target, for the tests that run its programs")
+endforeach()

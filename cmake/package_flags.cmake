@@ -21,9 +21,11 @@ endforeach()
 add_compile_options(${flags_CPPFLAGS} ${flags_CXXFLAGS})
 add_link_options(${flags_LDFLAGS})
 
-# Newer dpkg releases add these two as well; this compiler has them.
+# Newer dpkg releases add these as well, each where the compiler has it:
+# control-flow protection on x86 (landing pads, shadow stack) and on arm64
+# (pointer authentication, landing pads); armhf has neither.
 include(CheckCXXCompilerFlag)
-foreach(flag -fstack-clash-protection -fcf-protection)
+foreach(flag -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
   string(MAKE_C_IDENTIFIER "has${flag}" has_flag)
   check_cxx_compiler_flag(${flag} ${has_flag})
   if(${has_flag})
