@@ -30,6 +30,12 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} ${ARM_ROOT})
 # The library's own dependencies are looked up there when the game links.
 list(JOIN ARM_LIBRARY_DIRS : rpath_link)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${rpath_link}")
+# No run path into the sysroot, not even in the build tree: emulated with
+# the sysroot as root, the loader finds the libraries where a player's
+# system has them, and the install's removal of such a path would still
+# leave the build folder's length in the program, one more byte for each
+# letter.
+set(CMAKE_SKIP_BUILD_RPATH ON)
 
 # The programs run under qemu-user, with the sysroot as their root. The
 # native build's tests (tests/arm) read the target from this build's cache.
