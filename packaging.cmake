@@ -62,4 +62,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps names the Allegro 4 runtime and the C and C++ runtimes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(ARM_DEB_ARCH)
+  # Cross-built (arm/): the architecture is the target's, not the machine's,
+  # and the libraries and their packages are the sysroot's.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ARM_DEB_ARCH})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${ARM_LIBRARY_DIRS})
+  set(CPACK_ARM_DPKG_ADMINDIR ${ARM_SYSROOT}/dpkg)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/arm/cpack_dpkg.cmake)
+endif()
 include(CPack)

@@ -3,10 +3,15 @@
 
 # Debian's own flags, every hardening feature on: stack protector,
 # _FORTIFY_SOURCE, relro and immediate binding (PIE is the compiler's
-# default). Asked from the source folder, whose path dpkg maps out.
+# default). Asked from the source folder, whose path dpkg maps out, for the
+# architecture built for: the machine's, or an ARM toolchain's (arm/).
 find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+set(host_arch)
+if(ARM_DEB_ARCH)
+  set(host_arch DEB_HOST_ARCH=${ARM_DEB_ARCH})
+endif()
 foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${host_arch}
                           ${DPKG_BUILDFLAGS} --get ${kind}
                   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
                   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -16,9 +21,11 @@ endforeach()
 add_compile_options(${flags_CPPFLAGS} ${flags_CXXFLAGS})
 add_link_options(${flags_LDFLAGS})
 
-# Newer dpkg releases add these two as well; this compiler has them.
+# Newer dpkg releases add these as well, each where the compiler has it:
+# control-flow protection on x86 (landing pads, shadow stack) and on arm64
+# (pointer authentication, landing pads); armhf has neither.
 include(CheckCXXCompilerFlag)
-foreach(flag -fstack-clash-protection -fcf-protection)
+foreach(flag -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
   string(MAKE_C_IDENTIFIER "has${flag}" has_flag)
   check_cxx_compiler_flag(${flag} ${has_flag})
   if(${has_flag})

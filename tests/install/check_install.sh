@@ -4,7 +4,7 @@
 # software centre look for it, that the desktop entry, the metadata and the
 # manual page are clean and name VERSION, and that the Debian package, built
 # as scripts/package builds it, holds the same files, is hardened and has
-# nothing for lintian to say.
+# nothing for lintian to say (check_package.sh).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
@@ -18,20 +18,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" > /dev/null
 
-files=(
-   games/quarryfuse
-   lib/games/quarryfuse/quarryfuse
-   share/games/quarryfuse/allegro.cfg
-   "share/applications/$id.desktop"
-   "share/metainfo/$id.metainfo.xml"
-   share/icons/hicolor/48x48/apps/quarryfuse.png
-   share/icons/hicolor/64x64/apps/quarryfuse.png
-   share/icons/hicolor/128x128/apps/quarryfuse.png
-   share/icons/hicolor/scalable/apps/quarryfuse.svg
-   share/man/man6/quarryfuse.6.gz
-   share/doc/quarryfuse/copyright
-   share/doc/quarryfuse/changelog.gz
-)
+. "$source_dir/tests/install/installed_files.sh"
 for f in "${files[@]}"; do
    [ -f "$prefix/$f" ] || fail "missing $f"
 done
@@ -88,44 +75,7 @@ zcat "$man_page" | head -n 1 | grep -qF "\"Quarryfuse $version\"" || fail "manua
    fail "scripts/package"
 }
 deb=$(ls "$tmp"/deb/*.deb)
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
-echo "package: $(basename "$deb")"
-dpkg-deb -c "$deb" | tee "$tmp/contents"
-for f in "${files[@]}"; do
-   grep -q " ./usr/$f\$" "$tmp/contents" || fail "the package lacks /usr/$f"
-done
-# The packaged launcher names the program and configuration where the
-# package puts them, not where it was staged.
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/games/quarryfuse > "$tmp/launcher"
-grep -qx "game='/usr/lib/games/quarryfuse/quarryfuse'" "$tmp/launcher" || fail "packaged launcher's program"
-grep -qx "config_dir='/usr/share/games/quarryfuse'" "$tmp/launcher" || fail "packaged launcher's configuration"
-dpkg-deb -f "$deb" Depends | grep -q 'liballegro4.4' || fail "no dependency on liballegro4.4"
-# Nothing at all from lintian, not even its notes.
-lintian --pedantic --display-info "$deb" > "$tmp/lintian" 2> /dev/null || fail "lintian failed"
-if grep -E '^[A-Z]: ' "$tmp/lintian"; then
-   fail "lintian has something to say"
-fi
-
-# Hardened as Debian's own builds are.
-mkdir "$tmp/unpacked"
-dpkg-deb -x "$deb" "$tmp/unpacked"
-program=$tmp/unpacked/usr/lib/games/quarryfuse/quarryfuse
-hardening-check "$program" | tee "$tmp/hardening" || true
-for line in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
-            "Read-only relocations" "Immediate binding"; do
-   grep -q "^ $line: yes" "$tmp/hardening" || fail "hardening: $line"
-done
-# Stack clash probes only show in functions with large frames, which the
-# game has none of.
-grep -Eq '^ Stack clash protection: (yes|unknown)' "$tmp/hardening" || fail "stack clash protection"
-# The control-flow mark is kept only when every object linked in carries
-# it; our own do, but where the C library's start file does not, as on
-# Debian 12, no program can have it.
-if readelf -n "$(gcc -print-file-name=Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK'; then
-   grep -q '^ Control flow integrity: yes' "$tmp/hardening" || fail "control flow integrity"
-fi
-objdump -d "$program" > "$tmp/code"
-grep -q endbr64 "$tmp/code" || fail "no control-flow landing pads in the game's code"
+bash "$source_dir/tests/install/check_package.sh" "$deb" "$version" "$id" || fail "the package's checks"
 
 if [ "$failures" != 0 ]; then
    echo "$failures install checks failed"

@@ -1,9 +1,9 @@
 #!/bin/bash
-# check_reproducible.sh SOURCE_DIR: builds the Debian package and the
-# Windows game, its installer and its zip twice, from two clones of the
-# commit checked out in SOURCE_DIR, in folders of different names and at
-# different times, and compares each pair byte for byte. On a difference it
-# names the members and files that differ.
+# check_reproducible.sh SOURCE_DIR: builds the Debian package, the ARM
+# packages (arm64, armhf) and the Windows game, its installer and its zip
+# twice, from two clones of the commit checked out in SOURCE_DIR, in
+# folders of different names and at different times, and compares each pair
+# byte for byte. On a difference it names the members and files that differ.
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 if ! git -C "$source_dir" rev-parse --verify -q HEAD > /dev/null; then
@@ -12,10 +12,13 @@ if ! git -C "$source_dir" rev-parse --verify -q HEAD > /dev/null; then
 fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+arm_arches=(arm64 armhf)
 
 build_in() {
    git clone -q "$source_dir" "$1"
-   (cd "$1" && scripts/package && scripts/windows) > "$1.log" 2>&1 || { cat "$1.log"; exit 1; }
+   (cd "$1" && scripts/package && scripts/windows && for arch in "${arm_arches[@]}"; do
+      scripts/package --arch "$arch" || exit 1
+   done) > "$1.log" 2>&1 || { cat "$1.log"; exit 1; }
    ls "$1"/build-package/*.deb
 }
 first=$(build_in "$tmp/one")
@@ -36,10 +39,20 @@ for f in quarryfuse.exe "quarryfuse-$(basename "$first" | cut -d _ -f 2)-win64.e
    fi
 done
 
+# The ARM packages, each against a sysroot that its clone fetched.
+arm_same=yes
+for arch in "${arm_arches[@]}"; do
+   one=$(ls "$tmp"/one/build-package-"$arch"/*.deb)
+   two=$(ls "$tmp"/elsewhere/a-second-clone/build-package-"$arch"/*.deb)
+   sha256sum "$one" "$two"
+   cmp -s "$one" "$two" || { echo "FAIL: the two $arch packages differ"; arm_same=no; }
+done
+
 sha256sum "$first" "$second"
 if cmp -s "$first" "$second"; then
    echo "the two packages are the same"
-   [ "$windows_same" = yes ] && echo "the two Windows builds are the same" && exit 0
+   [ "$windows_same" = yes ] && echo "the two Windows builds are the same" &&
+      [ "$arm_same" = yes ] && echo "the two ARM builds are the same" && exit 0
    exit 1
 fi
 
