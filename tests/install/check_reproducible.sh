@@ -1,7 +1,7 @@
 #!/bin/bash
 # check_reproducible.sh SOURCE_DIR: builds the Debian package, the ARM
-# packages (arm64, armhf) and the Windows game, its installer and its zip
-# twice, from two clones of the commit checked out in SOURCE_DIR, in
+# packages (arm64, armhf), the Windows game, its installer and its zip, and
+# the web site twice, from two clones of the commit checked out in SOURCE_DIR, in
 # folders of different names and at different times, and compares each pair
 # byte for byte. On a difference it names the members and files that differ.
 set -euo pipefail
@@ -16,7 +16,7 @@ arm_arches=(arm64 armhf)
 
 build_in() {
    git clone -q "$source_dir" "$1"
-   (cd "$1" && scripts/package && scripts/windows && for arch in "${arm_arches[@]}"; do
+   (cd "$1" && scripts/package && scripts/windows && scripts/web && for arch in "${arm_arches[@]}"; do
       scripts/package --arch "$arch" || exit 1
    done) > "$1.log" 2>&1 || { cat "$1.log"; exit 1; }
    ls "$1"/build-package/*.deb
@@ -48,11 +48,19 @@ for arch in "${arm_arches[@]}"; do
    cmp -s "$one" "$two" || { echo "FAIL: the two $arch packages differ"; arm_same=no; }
 done
 
+# The web site, every file of it.
+web_same=yes
+if ! diff -r "$tmp/one/build-web/site" "$tmp/elsewhere/a-second-clone/build-web/site"; then
+   echo "FAIL: the two web sites differ"
+   web_same=no
+fi
+
 sha256sum "$first" "$second"
 if cmp -s "$first" "$second"; then
    echo "the two packages are the same"
    [ "$windows_same" = yes ] && echo "the two Windows builds are the same" &&
-      [ "$arm_same" = yes ] && echo "the two ARM builds are the same" && exit 0
+      [ "$arm_same" = yes ] && echo "the two ARM builds are the same" &&
+      [ "$web_same" = yes ] && echo "the two web sites are the same" && exit 0
    exit 1
 fi
 

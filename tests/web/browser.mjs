@@ -16,6 +16,7 @@
 //   key NAME MS                a key held so long (puppeteer's key names)
 //   tap X Y MS                 a finger on the pixel so long (touch)
 //   grab FILE                  the canvas as 400 x 400 RGB bytes into FILE
+//   shot FILE                  the whole page as a PNG, as the player sees it
 //   text SELECTOR              the element's text, or "hidden"
 //   button SELECTOR            a left click on the element, as a player's
 //   scale                      CSS pixels per game pixel, and the canvas box
@@ -89,8 +90,9 @@ page.on('pageerror', (e) => process.stderr.write(`page error: ${e.message}\n`));
 let server = null;
 let finger = null;
 
+// box: where the canvas stands, once the game has shown a picture in it.
 async function box() {
-  const canvas = await page.$('#screen');
+  const canvas = await page.waitForSelector('#screen:not([hidden])', {timeout: 30000});
   return canvas.boundingBox();
 }
 
@@ -145,6 +147,10 @@ const commands = {
         png.data.copy(rgb, (y * SIDE + x) * 3, (sy * png.width + sx) * 4, (sy * png.width + sx) * 4 + 3);
       }
     fs.writeFileSync(file, rgb);
+    return '';
+  },
+  async shot(file) {
+    await page.screenshot({path: file, type: 'png'});
     return '';
   },
   async text(selector) {

@@ -209,6 +209,8 @@
     if (!finger || event.pointerId !== finger.id)
       return;
     finger.at = place(event);
+    if (!finger.key)
+      send(MOUSE, finger.at.x, finger.at.y, 0);  // the game's pointer follows the finger
     if (!finger.done && !sameCell(finger.at, finger.from)) {
       clearTimeout(finger.timer);
       finger.done = true;  // slid away: nothing
