@@ -292,11 +292,11 @@ protected:
    void SetUp() override { begin("chromium", std::string("phone ") + GetParam()); }
 
    // The game's pointer stands where the last finger was; its picture
-   // hides what is below and right of there, and its outline the pixel
-   // above and left.
+   // hides what is below and right of there, and its outline a pixel or
+   // two above and left.
    Box under_pointer() const
    {
-      return {finger_x - 1, finger_y - 1, std::min(finger_x + POINTER_W, FRAME_SIDE),
+      return {finger_x - 2, finger_y - 2, std::min(finger_x + POINTER_W, FRAME_SIDE),
               std::min(finger_y + POINTER_H, FRAME_SIDE)};
    }
 

@@ -11,6 +11,7 @@
   const DOM_SPACE = 32, DOM_ESCAPE = 27;                       // DOM key codes
   const LONG_PRESS_MS = 500;     // a finger held this long flags
   const ESCAPE_HOLD_MS = 200;    // the end control holds Escape this long
+  const CLICK_HOLD_MS = 60;      // a finger's click holds its button this long
   const CELL = 20;               // the game's cells, in its pixels
 
   const canvas = document.getElementById('screen');
@@ -162,12 +163,13 @@
   }
 
   // click: a press at one place and its release at another (the same
-  // place for a click that counts); the ring hands them to the game a
-  // tick apart.
+  // place for a click that counts). The button is held as a player's
+  // finger on a mouse would hold it, several of the library's input ticks:
+  // a game starved of the processor for a tick still sees it down.
   function click(button, from, to) {
     send(MOUSE, from.x, from.y, 0);
     send(MOUSE, from.x, from.y, button);
-    send(MOUSE, to.x, to.y, 0);
+    setTimeout(() => send(MOUSE, to.x, to.y, 0), CLICK_HOLD_MS);
   }
 
   // pointerShown: whether the game shows its pointer; it hides it while
