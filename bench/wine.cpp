@@ -2,8 +2,9 @@
 // 16-bit X server: start to the first picture with our
 // allegro.cfg beside the program and without it (the library's own choice),
 // and click to picture for the game and for the floor program built for
-// Windows the same way.
-// Usage: wine_bench [starts] [clicks]
+// Windows the same way, in rounds that take turns, so that a machine whose
+// speed drifts weighs on both alike.
+// Usage: wine_bench [starts] [clicks] [rounds]
 
 #include <unistd.h>
 
@@ -146,13 +147,25 @@ int main(int argc, char **argv)
    XSetErrorHandler(ignore_gone_windows);
    int starts = argc > 1 ? atoi(argv[1]) : 5;
    int clicks = argc > 2 ? atoi(argv[2]) : 60;
+   int rounds = argc > 3 ? atoi(argv[3]) : 1;
    WinePrefix prefix;
    std::vector<double> configured, detected;
    start_times(prefix, starts, configured, detected);
    std::string game = copy_to(prefix, "game", WINDOWS_GAME, WINDOWS_CONFIG);
    std::string floor = copy_to(prefix, "floor", WINDOWS_FLOOR, WINDOWS_CONFIG);
-   std::vector<double> game_ms = latencies(prefix, game, true, clicks);
-   std::vector<double> floor_ms = latencies(prefix, floor, false, clicks);
+   std::vector<double> game_ms, floor_ms;
+   std::vector<double> round_ratios;
+   for (int r = 0; r < rounds; r++) {
+      int share = clicks / rounds + (r < clicks % rounds);
+      // Each round starts with the other program, so that neither always
+      // goes first after the start-ups.
+      std::vector<double> g, f;
+      for (bool is_game : {r % 2 == 0, r % 2 != 0})
+         (is_game ? g : f) = latencies(prefix, is_game ? game : floor, is_game, share);
+      round_ratios.push_back(percentile(g, 0.5) / percentile(f, 0.5));
+      game_ms.insert(game_ms.end(), g.begin(), g.end());
+      floor_ms.insert(floor_ms.end(), f.begin(), f.end());
+   }
 
    printf("| under Wine | game | floor | ratio |\n|---|---|---|---|\n");
    printf("| click to picture, median (ms) | %.2f | %.2f | %.3f |\n", percentile(game_ms, 0.5),
@@ -160,8 +173,12 @@ int main(int argc, char **argv)
    printf("| click to picture, 95th percentile (ms) | %.2f | %.2f | %.3f |\n",
           percentile(game_ms, 0.95), percentile(floor_ms, 0.95),
           percentile(game_ms, 0.95) / percentile(floor_ms, 0.95));
-   printf("\nclicks measured: game %zu, floor %zu of %d\n", game_ms.size(), floor_ms.size(),
-          clicks);
+   printf("\nclicks measured: game %zu, floor %zu of %d, in %d rounds\n", game_ms.size(),
+          floor_ms.size(), clicks, rounds);
+   printf("median ratio of each round:");
+   for (double ratio : round_ratios)
+      printf(" %.3f", ratio);
+   printf("\n");
    printf("\n| start to first picture under Wine, of %d | median (ms) | slowest (ms) |\n"
           "|---|---|---|\n", starts);
    printf("| with our allegro.cfg (a window, DXWN) | %.0f | %.0f |\n", percentile(configured, 0.5),

@@ -8,6 +8,10 @@
 // take clicks directly, and the test offers the keyboard focus as a window
 // manager would.
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -122,11 +126,11 @@ struct WineGame {
    // frame. Wine may hand the game a release only with the next motion,
    // which would then fall on another cell: so the pointer stays on the
    // cell, at its lower right, until the rest of the cell shows the click.
-   void click(int cx, int cy, int button, const Frame &want)
+   void click(int cx, int cy, int button, const Frame &want, bool stalled = false)
    {
       int x0 = cx * CELL_PIXELS, y0 = cy * CELL_PIXELS;
       point_at(x0 + CLICK_AT, y0 + CLICK_AT);
-      hold_button(d, button, HOLD_MS);
+      hold(stalled, [&] { hold_button(d, button, HOLD_MS); });
       wait_for([&] {
          Grab g = grab_window(d, WINDOW_X, WINDOW_Y);
          for (int y = y0; y < y0 + CLICK_AT; y++)
@@ -138,9 +142,22 @@ struct WineGame {
       point_at(PARK_X, PARK_Y);
    }
 
-   void quit_with_escape()
+   // hold: a press and its release; stalled, with every thread of the game
+   // stopped meanwhile, as on a machine too busy to run it for the whole
+   // press: the press and its release reach the library together.
+   void hold(bool stalled, const std::function<void()> &press_and_release)
    {
-      hold_key(d, "Escape", HOLD_MS);
+      if (stalled) {
+         ASSERT_TRUE(run->stop()) << "the game had ended; Wine said:\n" << run->error_output();
+      }
+      press_and_release();
+      if (stalled)
+         run->resume();
+   }
+
+   void quit_with_escape(bool stalled = false)
+   {
+      hold(stalled, [&] { hold_key(d, "Escape", HOLD_MS); });
       EXPECT_EQ(run->wait_status(EXIT_MS), 0) << "the game did not end after Escape";
    }
 
@@ -152,9 +169,10 @@ struct WineGame {
 
 // play_a_game: the first board of a run with the clock stopped, played as a
 // player would: a key leaves the title; right clicks on the four corners
-// and the centre flag exactly those cells; a left click on a safe cell
-// opens what the rules open, here a blank region where the board has one;
-// Escape held ends the game with status 0.
+// and the centre flag exactly those cells, the centre's made while the game
+// cannot run; a left click on a safe cell opens what the rules open, here a
+// blank region where the board has one; Escape held ends the game with
+// status 0.
 void play_a_game(const WinePrefix &prefix, const std::string &exe)
 {
    Model model = boards_of_run(FIXED_TIME, 1)[0];
@@ -163,12 +181,18 @@ void play_a_game(const WinePrefix &prefix, const std::string &exe)
    if (::testing::Test::HasFatalFailure())
       return;
 
-   const int flags[][2] = {{0, 0}, {19, 0}, {0, 19}, {19, 19}, {10, 10}};
+   const struct {
+      int x, y;
+      bool stalled;
+   } flags[] = {{0, 0, false}, {19, 0, false}, {0, 19, false}, {19, 19, false}, {10, 10, true}};
    for (const auto &cell : flags) {
-      SCOPED_TRACE("flag on " + std::to_string(cell[0]) + "," + std::to_string(cell[1]));
-      model.other(cell[0], cell[1]);
+      SCOPED_TRACE("flag on " + std::to_string(cell.x) + "," + std::to_string(cell.y) +
+                   (cell.stalled ? ", the game stopped while the button was down" : ""));
+      model.other(cell.x, cell.y);
       Frame want = frame_of(model, false);
-      game.click(cell[0], cell[1], 3, want);
+      game.click(cell.x, cell.y, 3, want, cell.stalled);
+      if (::testing::Test::HasFatalFailure())
+         return;
       game.expect_screen(want, "the board after the flag");
    }
 
@@ -266,21 +290,61 @@ TEST(WineZip, HoldsTheGameItsConfigurationAndTextsAndPlays)
    play_a_game(prefix, folder + "/quarryfuse.exe");
 }
 
-// The library's window driver could deadlock on its way out, about two runs
-// in five: the window closed and the process never ended. Enough runs that
-// such a fault shows all but surely (0.6 to the 12th: 0.2 %).
+// BusyMachine: two processes that keep the machine's cores busy, one
+// spinning in its cache and one walking through memory, ended with it.
+struct BusyMachine {
+   BusyMachine()
+   {
+      for (bool memory : {false, true}) {
+         pid_t pid = fork();
+         if (pid == 0) {  // runs until killed
+            std::vector<char> block(memory ? 256 << 20 : 4096);
+            volatile char *bytes = block.data();
+            for (size_t i = 0;; i = (i + 64) % block.size())
+               bytes[i]++;
+         }
+         if (pid > 0)
+            pids.push_back(pid);
+      }
+   }
+   ~BusyMachine()
+   {
+      for (pid_t pid : pids) {
+         kill(pid, SIGKILL);
+         waitpid(pid, nullptr, 0);
+      }
+   }
+   std::vector<pid_t> pids;
+};
+
+// Every run must end after Escape. Two faults of the library's showed here:
+// its window driver could deadlock on its way out (the window closed, the
+// process never ended, about two runs in five); and a press handled
+// together with its release was never seen, so the game played on after
+// Escape, which a machine too busy to run the game for the whole press
+// brings about. So Escape is held with the game stopped meanwhile in half
+// the runs, and a third of the runs go on beside busy processes. Enough
+// runs that the deadlock shows all but surely (0.6 to the 12th: 0.2 %).
 TEST(WineExit, EveryRunEndsAfterEscape)
 {
-   constexpr int RUNS = 12;
+   const struct {
+      bool stalled, busy;
+   } runs[] = {{false, false}, {true, false}, {false, false}, {true, false},
+               {false, false}, {true, false}, {false, false}, {true, false},
+               {false, true},  {true, true},  {false, true},  {true, true}};
    WinePrefix prefix;
    std::string exe = unpacked(prefix) + "/quarryfuse.exe";
    Model model = boards_of_run(FIXED_TIME, 1)[0];
-   for (int k = 0; k < RUNS; k++) {
-      SCOPED_TRACE("run " + std::to_string(k + 1) + " of " + std::to_string(RUNS));
+   int k = 0;
+   for (const auto &run : runs) {
+      SCOPED_TRACE("run " + std::to_string(++k) + " of " + std::to_string(std::size(runs)) +
+                   (run.stalled ? ", the game stopped while Escape was down" : "") +
+                   (run.busy ? ", beside busy processes" : ""));
+      std::unique_ptr<BusyMachine> busy(run.busy ? new BusyMachine : nullptr);
       WineGame game(prefix, exe);
       game.start_play(model);
       ASSERT_FALSE(HasFatalFailure());
-      game.quit_with_escape();
+      game.quit_with_escape(run.stalled);
       ASSERT_FALSE(HasFailure());
    }
 }
