@@ -5,8 +5,9 @@
 //
 // The page is watched from inside for timing only: a script added before
 // the page's own notes when the canvas first shows the title's ground
-// colour, and when the clicked cell turns green after the button's
-// release. The click itself comes through the browser, as a player's.
+// colour, when the game's board shows after the title's key (the floor has
+// no title to leave), and when the clicked cell turns green after the
+// button's release. The click itself comes through the browser, as a player's.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -23,7 +24,7 @@ const CELL = {x: 5, y: 5};  // the cell clicked, in cells of 20 pixels
 
 // watch: runs in the page before its own scripts.
 function watch(cell) {
-  window.bench = {title: 0, release: 0, shown: 0};
+  window.bench = {title: 0, board: 0, release: 0, shown: 0};
   const near = (d, r, g, b) => Math.abs(d[0] - r) < 8 && Math.abs(d[1] - g) < 8 && Math.abs(d[2] - b) < 8;
   addEventListener('pointerup', (e) => { window.bench.release = e.timeStamp; window.bench.shown = 0; }, true);
   function look(now) {
@@ -34,6 +35,8 @@ function watch(cell) {
         window.bench.title = now;
       // Above and left of the pointer's tip, which the game draws over the cell.
       const inside = context.getImageData(cell.x * 20 + 3, cell.y * 20 + 3, 1, 1).data;
+      if (window.bench.title && !window.bench.board && near(inside, 128, 128, 128))
+        window.bench.board = now;
       if (window.bench.release && !window.bench.shown && near(inside, 0, 200, 0))
         window.bench.shown = now;
     }
@@ -51,15 +54,17 @@ async function serve(root) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // once: one navigation and one right click; the two waits in ms.
-async function once(browser, port) {
+async function once(browser, port, title) {
   const page = await browser.newPage();
   await page.setViewport({width: 800, height: 600});
   await page.evaluateOnNewDocument(watch, CELL);
   await page.goto(`http://127.0.0.1:${port}/`);
   await page.waitForFunction(() => window.bench.title > 0, {timeout: 30000});
   const start = await page.evaluate(() => window.bench.title);
-  await page.keyboard.press('Enter', {delay: 80});
-  await sleep(300);
+  if (title) {
+    await page.keyboard.press('Enter', {delay: 80});
+    await page.waitForFunction(() => window.bench.board > 0, {timeout: 10000});
+  }
   const box = await (await page.$('#screen')).boundingBox();
   await page.mouse.move(box.x + CELL.x * 20 + 10, box.y + CELL.y * 20 + 10);
   await page.mouse.down({button: 'right'});
@@ -90,7 +95,7 @@ const servers = {game: await serve(gameSite), floor: await serve(floorSite)};
 const seen = {game: {title: [], click: []}, floor: {title: [], click: []}};
 for (let i = 0; i < runs; i++)
   for (const which of i % 2 ? ['floor', 'game'] : ['game', 'floor']) {
-    const r = await once(browser, servers[which].address().port);
+    const r = await once(browser, servers[which].address().port, which === 'game');
     seen[which].title.push(r.title);
     seen[which].click.push(r.click);
   }
