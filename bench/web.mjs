@@ -70,8 +70,10 @@ async function once(browser, port, title) {
   await page.mouse.down({button: 'right'});
   await sleep(80);
   await page.mouse.up({button: 'right'});
-  await page.waitForFunction(() => window.bench.shown > 0, {timeout: 10000});
-  const click = await page.evaluate(() => window.bench.shown - window.bench.release);
+  // A click whose picture never comes is counted apart, not waited for.
+  const shown = await page.waitForFunction(() => window.bench.shown > 0, {timeout: 3000})
+    .then(() => true, () => false);
+  const click = shown ? await page.evaluate(() => window.bench.shown - window.bench.release) : null;
   await page.close();
   return {title: start, click};
 }
@@ -92,12 +94,15 @@ const browser = await puppeteer.launch({
          '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 const servers = {game: await serve(gameSite), floor: await serve(floorSite)};
-const seen = {game: {title: [], click: []}, floor: {title: [], click: []}};
+const seen = {game: {title: [], click: [], lost: 0}, floor: {title: [], click: [], lost: 0}};
 for (let i = 0; i < runs; i++)
   for (const which of i % 2 ? ['floor', 'game'] : ['game', 'floor']) {
     const r = await once(browser, servers[which].address().port, which === 'game');
     seen[which].title.push(r.title);
-    seen[which].click.push(r.click);
+    if (r.click === null)
+      seen[which].lost++;
+    else
+      seen[which].click.push(r.click);
   }
 await browser.close();
 for (const server of Object.values(servers))
@@ -108,8 +113,10 @@ const rows = [
   ['click to picture (ms, median)', median(seen.game.click), median(seen.floor.click)],
   ['site gzip\'d (bytes)', gzipped(gameSite), gzipped(floorSite)],
 ];
+const lost = `clicks with no picture within 3 s: game ${seen.game.lost}, floor ${seen.floor.lost}`;
 console.log(`Web build in headless Chromium, ${runs} runs each, alternating`);
 console.log('| wait | game | floor | ratio | game - floor |');
 console.log('|---|---|---|---|---|');
 for (const [what, game, floor] of rows)
   console.log(`| ${what} | ${game.toFixed(1)} | ${floor.toFixed(1)} | ${(game / floor).toFixed(2)} | ${(game - floor).toFixed(1)} |`);
+console.log(lost);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -56,6 +57,8 @@ protected:
          return;
       std::string first;
       int wrong = mismatches(want, skip, &first);
+      if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS"))
+         browser->command("shot " + std::string(dir) + "/web-failure.png");
       FAIL() << what << ": " << wrong << " pixels differ; first " << first;
    }
 

@@ -81,7 +81,9 @@ void (*_web_key_handler)(int pressed, int dom_code, int character) = NULL;
 void (*_web_mouse_handler)(int x, int y, int buttons) = NULL;
 void (*_web_release_all_keys)(void) = NULL;
 
-/* the buttons as last handed to the mouse driver */
+/* the pointer's place and buttons as last handed to the mouse driver */
+static int delivered_x = -1;
+static int delivered_y = -1;
 static int delivered_buttons = 0;
 
 /* ticks for which the pointer has been off the screen: a program takes it
@@ -142,6 +144,7 @@ static int web_sysdrv_init(void)
 
    /* Input that came before the library started is not the game's. */
    _web_input.tail = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
+   delivered_x = delivered_y = -1;
    delivered_buttons = 0;
 
    if (_unix_bg_man->register_func(web_bg_handler)) {
@@ -250,67 +253,118 @@ static _DRIVER_INFO *web_sysdrv_timer_drivers(void)
 
 
 
-/* changes_again:
- *  Whether the event changes a key or a button that an earlier event of
- *  this tick has changed already. Such an event waits for the next tick,
- *  so that a press and its release that came together are both seen by
- *  the program, one tick apart: a quick click or tap is never lost.
- */
-static int changes_again(const int *event, unsigned char *keys_changed, int *buttons_changed)
+/* what a tick has handed over already */
+typedef struct WEB_TICK
 {
-   int code, changed;
+   unsigned char keys_changed[256];    /* by DOM key code */
+   int moved;                          /* the pointer has moved */
+   int buttons_changed;                /* the buttons have changed */
+} WEB_TICK;
 
-   switch (event[0]) {
 
-      case WEB_KEY_DOWN:
-      case WEB_KEY_UP:
-         code = event[1] & 0xFF;
-         if (keys_changed[code])
-            return TRUE;
-         keys_changed[code] = TRUE;
-         return FALSE;
 
-      case WEB_MOUSE:
-         changed = event[3] ^ delivered_buttons;
-         if (changed & *buttons_changed)
-            return TRUE;
-         *buttons_changed |= changed;
-         return FALSE;
-   }
+/* key_waits:
+ *  Whether a key event must wait for the next tick: its key has changed
+ *  already in this one. A press and its release that came together are
+ *  so both seen by the program, one tick apart.
+ */
+static int key_waits(const int *event, WEB_TICK *tick)
+{
+   int code = event[1] & 0xFF;
 
+   if (tick->keys_changed[code])
+      return TRUE;
+   tick->keys_changed[code] = TRUE;
    return FALSE;
 }
 
 
 
-/* deliver:
- *  Hands one event to the driver installed for it, if any.
+/* hand_mouse:
+ *  The pointer's place (x below 0: where it is) and buttons, to the mouse
+ *  driver if one is installed.
  */
-static void deliver(const int *event)
+static void hand_mouse(int x, int y, int buttons)
+{
+   if (x >= 0) {
+      delivered_x = x;
+      delivered_y = y;
+   }
+   delivered_buttons = buttons;
+   if (_web_mouse_handler)
+      _web_mouse_handler(x, y, buttons);
+}
+
+
+
+/* take_mouse:
+ *  Hands over what the tick can take of a pointer event; FALSE if the
+ *  event must wait for the next tick. A program reads the pointer's place
+ *  and its buttons one after the other, so a change of the buttons gets a
+ *  tick to itself: the pointer has come to rest where the buttons change,
+ *  and stays there until the program has seen them change. A quick click
+ *  is never lost, nor taken as a press on one cell and a release on
+ *  another.
+ */
+static int take_mouse(const int *event, WEB_TICK *tick)
+{
+   int moves = event[1] >= 0 && (event[1] != delivered_x || event[2] != delivered_y);
+   int changes = (event[3] != delivered_buttons);
+
+   if (tick->buttons_changed)
+      return FALSE;
+   if (changes && (tick->moved || moves)) {
+      if (moves && !tick->moved)
+         hand_mouse(event[1], event[2], delivered_buttons);
+      tick->moved = TRUE;
+      return FALSE;
+   }
+   tick->moved |= moves;
+   tick->buttons_changed = changes;
+   hand_mouse(event[1], event[2], event[3]);
+   return TRUE;
+}
+
+
+
+/* release_all:
+ *  The page lost the focus: every key and button goes up.
+ */
+static void release_all(void)
+{
+   if (_web_release_all_keys)
+      _web_release_all_keys();
+   if (delivered_buttons)
+      hand_mouse(-1, -1, 0);
+}
+
+
+
+/* take:
+ *  Hands one event to the driver installed for it, if the tick can take
+ *  it; FALSE if it must wait for the next tick.
+ */
+static int take(const int *event, WEB_TICK *tick)
 {
    switch (event[0]) {
 
       case WEB_KEY_DOWN:
       case WEB_KEY_UP:
+         if (key_waits(event, tick))
+            return FALSE;
          if (_web_key_handler)
             _web_key_handler(event[0] == WEB_KEY_DOWN, event[1], event[2]);
-         break;
+         return TRUE;
 
       case WEB_MOUSE:
-         delivered_buttons = event[3];
-         if (_web_mouse_handler)
-            _web_mouse_handler(event[1], event[2], event[3]);
-         break;
+         return take_mouse(event, tick);
 
       case WEB_RELEASE_ALL:
-         if (_web_release_all_keys)
-            _web_release_all_keys();
-         if (_web_mouse_handler && delivered_buttons) {
-            delivered_buttons = 0;
-            _web_mouse_handler(-1, -1, 0);
-         }
-         break;
+         release_all();
+         return TRUE;
    }
+
+   return TRUE;
 }
 
 
@@ -321,21 +375,14 @@ static void deliver(const int *event)
  */
 void _web_drain_input(void)
 {
-   unsigned char keys_changed[256];
-   int buttons_changed = 0;
+   WEB_TICK tick;
    int head = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
    int tail = _web_input.tail;
-   const int *event;
 
-   memset(keys_changed, 0, sizeof(keys_changed));
+   memset(&tick, 0, sizeof(tick));
 
-   while (tail != head) {
-      event = _web_input.event[tail & (WEB_QUEUE_SIZE - 1)];
-      if (changes_again(event, keys_changed, &buttons_changed))
-         break;
-      deliver(event);
+   while (tail != head && take(_web_input.event[tail & (WEB_QUEUE_SIZE - 1)], &tick))
       tail++;
-   }
 
    __atomic_store_n(&_web_input.tail, tail, __ATOMIC_RELEASE);
 }
