@@ -201,7 +201,9 @@ const commands = {
     const response = await page.goto(new URL(name, page.url()).href);
     const png = PNG.sync.read(Buffer.from(await response.buffer()));
     await page.goBack();
-    return `${png.width}x${png.height} ${response.headers()['content-type']}`;
+    if (response.status() >= 400)
+      throw new Error(`${name}: status ${response.status()}`);
+    return `${png.width}x${png.height}`;
   },
   async width() {
     return String(await page.evaluate(() => document.documentElement.scrollWidth));

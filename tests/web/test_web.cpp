@@ -283,7 +283,7 @@ TEST(WebPage, InstallsFromItsManifestWithItsIcons)
                 {"icon-maskable-512.png", "512x512"}};
    for (const auto &icon : icons) {
       SCOPED_TRACE(icon.file);
-      EXPECT_EQ(browser.command(std::string("icon ") + icon.file), std::string(icon.size) + " image/png");
+      EXPECT_EQ(browser.command(std::string("icon ") + icon.file), icon.size);
       EXPECT_NE(manifest.find(icon.file), std::string::npos);
    }
 }
