@@ -231,7 +231,7 @@
   }
 
   function pointer(event) {
-    if (event.pointerType === 'mouse')
+    if (event.pointerType !== 'touch' && event.pointerType !== 'pen')
       mouse(event);
     else if (event.type === 'pointerdown')
       touchDown(event);
@@ -245,7 +245,7 @@
   // showTouchControls: a player with only a touch screen has no Escape;
   // the page offers the same as a button.
   function showTouchControls(event) {
-    if (event.pointerType !== 'mouse' && quit.hidden) {
+    if ((event.pointerType === 'touch' || event.pointerType === 'pen') && quit.hidden) {
       quit.hidden = false;
       fit();
     }
