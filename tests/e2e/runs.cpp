@@ -31,6 +31,18 @@ std::vector<Boards> runs_from(long seed)
    return runs;
 }
 
+std::pair<int, int> next_safe(const Model &m)
+{
+   int pick = -1;
+   for (int i = 0; i < CELL_COUNT && pick < 0; i++)
+      if (!m.mine[i] && !m.open[i] && m.count(i % BOARD_SIZE, i / BOARD_SIZE) == 0)
+         pick = i;
+   for (int i = 0; i < CELL_COUNT && pick < 0; i++)
+      if (!m.mine[i] && !m.open[i])
+         pick = i;
+   return {pick % BOARD_SIZE, pick / BOARD_SIZE};
+}
+
 Frame frame_of(const Model &m, bool decided)
 {
    int shown[CELL_COUNT], count[CELL_COUNT];

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model.h"
@@ -26,6 +27,10 @@ Boards boards_of_run(long seed, int games);
 
 // runs_from: the boards of a run for each second it may have been seeded in.
 std::vector<Boards> runs_from(long seed);
+
+// next_safe: a covered blank cell while one is left, then any safe cell
+// still shut: the way a player clears a board in few clicks.
+std::pair<int, int> next_safe(const Model &m);
 
 // frame_of: the board the model shows, as a 16-bit game draws it.
 Frame frame_of(const Model &m, bool decided);

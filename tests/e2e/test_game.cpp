@@ -336,20 +336,6 @@ TEST_F(Session, RevealsAndFlagsAsAPlayerClicks)
    quit_with_escape();
 }
 
-// next_safe: a covered blank cell while one is left, then any safe cell
-// still shut: the way a player clears a board in few clicks.
-std::pair<int, int> next_safe(const Model &m)
-{
-   int pick = -1;
-   for (int i = 0; i < CELL_COUNT && pick < 0; i++)
-      if (!m.mine[i] && !m.open[i] && m.count(i % BOARD_SIZE, i / BOARD_SIZE) == 0)
-         pick = i;
-   for (int i = 0; i < CELL_COUNT && pick < 0; i++)
-      if (!m.mine[i] && !m.open[i])
-         pick = i;
-   return {pick % BOARD_SIZE, pick / BOARD_SIZE};
-}
-
 TEST_F(Session, WinShowsEveryMineThenTheNextGameFollows)
 {
    start();

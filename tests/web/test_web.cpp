@@ -138,19 +138,6 @@ protected:
    void SetUp() override { begin(GetParam()); }
 };
 
-// next_safe: a covered safe cell, a blank one first.
-std::pair<int, int> next_safe(const Model &m)
-{
-   int pick = -1;
-   for (int i = 0; i < CELL_COUNT && pick < 0; i++)
-      if (!m.mine[i] && !m.open[i] && m.count(i % BOARD_SIZE, i / BOARD_SIZE) == 0)
-         pick = i;
-   for (int i = 0; i < CELL_COUNT && pick < 0; i++)
-      if (!m.mine[i] && !m.open[i])
-         pick = i;
-   return {pick % BOARD_SIZE, pick / BOARD_SIZE};
-}
-
 TEST_P(WebGame, ClicksFollowTheRules)
 {
    start_play();
