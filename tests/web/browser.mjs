@@ -96,10 +96,15 @@ async function box() {
   return canvas.boundingBox();
 }
 
-// at: the page point in the middle of the game's pixel.
+// at: the page point in the middle of the game's pixel. Firefox rounds a
+// point to whole CSS pixels, so where a game pixel is one CSS pixel or
+// more the point is a whole one inside it (the middle of the last pixel,
+// rounded up, would be off the board).
 async function at(x, y) {
   const b = await box();
-  return {x: b.x + (x + 0.5) * b.width / SIDE, y: b.y + (y + 0.5) * b.height / SIDE};
+  const scale = b.width / SIDE;
+  const whole = scale >= 1 ? Math.floor : (v) => v;
+  return {x: whole(b.x + (x + 0.5) * scale), y: whole(b.y + (y + 0.5) * scale)};
 }
 
 const commands = {

@@ -201,9 +201,7 @@ TEST_P(WebGame, EscapeHeldEndsTheGameAndThePageOffersANewOne)
    expect_screen(title_frame(), "the title of the new game", NOWHERE, START_MS);
 }
 
-// Firefox plays only in Chromium's place once its mouse reaches the game in
-// these tests: there the pointer never leaves the middle of the board.
-INSTANTIATE_TEST_SUITE_P(Browsers, WebGame, ::testing::Values("chromium"),
+INSTANTIATE_TEST_SUITE_P(Browsers, WebGame, ::testing::Values("chromium", "firefox"),
                          [](const auto &row) { return std::string(row.param); });
 
 // A host that sends no isolation header: the site's service worker makes
