@@ -20,7 +20,7 @@
 //   text SELECTOR              the element's text, or "hidden"
 //   button SELECTOR            a left click on the element, as a player's
 //   scale                      CSS pixels per game pixel, and the canvas box
-//   blur                       another page takes the focus, then this one again
+//   away MS                    the window minimized so long, then back (Chromium)
 //   phone upright|sideways     a 390 x 844 touch screen at 3 device pixels a CSS pixel
 //   touch X Y / lift           a finger down on the pixel, and up again
 //   slide X Y                  the finger on to the pixel
@@ -217,12 +217,12 @@ const commands = {
     const b = await box();
     return `${b.width / SIDE} ${b.x} ${b.y} ${b.width} ${b.height}`;
   },
-  async blur() {
-    const other = await browser.newPage();
-    await other.bringToFront();
-    await sleep(100);
-    await other.close();
-    await page.bringToFront();
+  async away(ms) {
+    const session = await page.createCDPSession();
+    const {windowId} = await session.send('Browser.getWindowForTarget');
+    await session.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'minimized'}});
+    await sleep(Number(ms));
+    await session.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'normal'}});
     return '';
   },
 };

@@ -225,6 +225,34 @@ TEST_F(WebPlay, PlaysOfflineAfterAFirstVisit)
    first_left();
 }
 
+// A button held as the player leaves the window, whose release goes to
+// another: the page lets it go where the pointer is, as the desktop's
+// window sees a button come up over it, so the press ends as the game's
+// rules say (here a click on the cell still under the pointer) and the next
+// press is a press of its own.
+TEST_F(WebPlay, AButtonHeldWhenThePageLosesTheFocusIsLetGo)
+{
+   begin("chromium");
+   start_play();
+   first_left();
+   if (HasFatalFailure())
+      return;
+   auto [ax, ay] = find([&](int x, int y, int i) {
+      return !model.mine[i] && !model.open[i] && model.count(x, y) > 0;
+   });
+   int px = ax * 20 + 10, py = ay * 20 + 10;
+   browser->command("move " + std::to_string(px) + " " + std::to_string(py));
+   browser->command("press left");
+   browser->command("away 300");
+   model.left(ax, ay);
+   expect_screen(frame_of(model, false), "the held press let go over its cell",
+                 {px - 1, py - 1, px + POINTER_W, py + POINTER_H});
+   browser->command("release left");
+   auto [fx, fy] = find([&](int, int, int i) { return !model.open[i]; });
+   other(fx, fy);
+   expect_screen(frame_of(model, false), "a flag after coming back");
+}
+
 TEST(WebPage, ABrowserThatRefusesServiceWorkersIsToldSo)
 {
    BrowserRun browser("firefox-without-workers", FIXED_TIME);
