@@ -317,14 +317,17 @@ struct BusyMachine {
    std::vector<pid_t> pids;
 };
 
-// Every run must end after Escape. Two faults of the library's showed here:
-// its window driver could deadlock on its way out (the window closed, the
-// process never ended, about two runs in five); and a press handled
-// together with its release was never seen, so the game played on after
-// Escape, which a machine too busy to run the game for the whole press
-// brings about. So Escape is held with the game stopped meanwhile in half
-// the runs, and a third of the runs go on beside busy processes. Enough
-// runs that the deadlock shows all but surely (0.6 to the 12th: 0.2 %).
+// Every run must end after Escape. Three faults of the library's showed
+// here: its window driver could deadlock on its way out (the window
+// closed, the process never ended, about two runs in five); a press
+// handled together with its release was never seen, so the game played on
+// after Escape, which a machine too busy to run the game for the whole
+// press brings about; and its exit waited for good on a window thread that
+// DirectInput held under Wine (two of nine stopped runs beside a browser
+// playing). So
+// Escape is held with the game stopped meanwhile in half the runs, and a
+// third of the runs go on beside busy processes. Enough runs that the
+// deadlock shows all but surely (0.6 to the 12th: 0.2 %).
 TEST(WineExit, EveryRunEndsAfterEscape)
 {
    const struct {
