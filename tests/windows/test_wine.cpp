@@ -324,10 +324,9 @@ struct BusyMachine {
 // after Escape, which a machine too busy to run the game for the whole
 // press brings about; and its exit waited for good on a window thread that
 // DirectInput held under Wine (two of nine stopped runs beside a browser
-// playing). So
-// Escape is held with the game stopped meanwhile in half the runs, and a
-// third of the runs go on beside busy processes. Enough runs that the
-// deadlock shows all but surely (0.6 to the 12th: 0.2 %).
+// playing). So Escape is held with the game stopped meanwhile in half the
+// runs, and a third of the runs go on beside busy processes. Enough runs
+// that the deadlock shows all but surely (0.6 to the 12th: 0.2 %).
 TEST(WineExit, EveryRunEndsAfterEscape)
 {
    const struct {
