@@ -257,6 +257,7 @@ static _DRIVER_INFO *web_sysdrv_timer_drivers(void)
 typedef struct WEB_TICK
 {
    unsigned char keys_changed[256];    /* by DOM key code */
+   int any_key_changed;
    int moved;                          /* the pointer has moved */
    int buttons_changed;                /* the buttons have changed */
 } WEB_TICK;
@@ -275,6 +276,7 @@ static int key_waits(const int *event, WEB_TICK *tick)
    if (tick->keys_changed[code])
       return TRUE;
    tick->keys_changed[code] = TRUE;
+   tick->any_key_changed = TRUE;
    return FALSE;
 }
 
@@ -360,7 +362,12 @@ static int take(const int *event, WEB_TICK *tick)
          return take_mouse(event, tick);
 
       case WEB_RELEASE_ALL:
+         /* a press in this tick is seen before it is let go, and the
+          * release before the next press */
+         if (tick->any_key_changed || tick->buttons_changed)
+            return FALSE;
          release_all();
+         tick->any_key_changed = tick->buttons_changed = TRUE;
          return TRUE;
    }
 
