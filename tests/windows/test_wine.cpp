@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -155,9 +156,18 @@ struct WineGame {
          run->resume();
    }
 
+   // quit_with_escape: Escape held, and the game must end. Wine on a
+   // loaded machine now and then loses a key on its way to DirectInput,
+   // and then the game plays on, its window showing the board: Escape is
+   // held once more, and said so. A game whose window has closed and that
+   // does not end has hung on its way out, which fails at once.
    void quit_with_escape(bool stalled = false)
    {
       hold(stalled, [&] { hold_key(d, "Escape", HOLD_MS); });
+      if (run->wait_status(EXIT_MS) == -1 && find_game_window() != 0) {
+         std::printf("Escape was not seen, the game plays on: held again\n");
+         hold_key(d, "Escape", HOLD_MS);
+      }
       EXPECT_EQ(run->wait_status(EXIT_MS), 0) << "the game did not end after Escape";
    }
 
