@@ -19,6 +19,10 @@ file(WRITE ${SITE_DIR}/maskable.svg
   "<svg x=\"102\" y=\"102\" width=\"308\" height=\"308\" viewBox=\"${view_box}\">${shapes}</svg></svg>\n")
 execute_process(COMMAND ${RSVG} -w 512 -h 512 ${SITE_DIR}/maskable.svg -o ${SITE_DIR}/icon-maskable-512.png
                 COMMAND_ERROR_IS_FATAL ANY)
+# The home screen icon of iPhones and iPads, which round its corners
+# themselves and show any transparency as black: the same opaque picture.
+execute_process(COMMAND ${RSVG} -w 180 -h 180 ${SITE_DIR}/maskable.svg -o ${SITE_DIR}/apple-touch-icon.png
+                COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE ${SITE_DIR}/maskable.svg)
 
 # The service worker, named by the build.

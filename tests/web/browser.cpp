@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +19,8 @@ BrowserRun::BrowserRun(const std::string &browser, long fake_time)
    if (pipe(in) != 0 || pipe(out) != 0)
       throw std::runtime_error("no pipe for the browser");
    grab_path = temp_dir() + "/grab.rgb";
+   if (browser.rfind("webkit", 0) == 0)
+      x = std::make_unique<XServer>(24, "1024x768");
    pid = fork();
    if (pid == 0) {
       dup2(in[0], 0);
@@ -25,6 +28,8 @@ BrowserRun::BrowserRun(const std::string &browser, long fake_time)
       close(in[1]);
       close(out[0]);
       setenv("FAKE_TIME", std::to_string(fake_time).c_str(), 1);
+      if (x)
+         setenv("DISPLAY", x->name.c_str(), 1);
       execl(NODE_PATH, "node", BROWSER_SCRIPT, WEB_DIR, SITE_DIR, browser.c_str(),
             static_cast<char *>(nullptr));
       _exit(127);
@@ -52,8 +57,41 @@ BrowserRun::~BrowserRun()
       fclose(from);
 }
 
+namespace {
+
+int x_button(const std::string &name)
+{
+   return name == "left" ? 1 : name == "middle" ? 2 : 3;
+}
+
+}  // namespace
+
+// mouse_through_x: the mouse commands given through X, where browser.mjs
+// cannot give them; false for any other command.
+bool BrowserRun::mouse_through_x(const std::string &line)
+{
+   std::istringstream words(line);
+   std::string name, a, b, button, ms;
+   words >> name >> a >> b >> button >> ms;
+   if (name == "move" || name == "click") {
+      std::istringstream point(command("point " + a + " " + b));
+      int sx = 0, sy = 0;
+      point >> sx >> sy;
+      move_pointer(x->display, sx, sy);
+   }
+   if (name == "press" || name == "release")
+      set_button(x->display, x_button(a), name == "press");
+   else if (name == "click")
+      hold_button(x->display, x_button(button), std::stoi(ms));
+   else if (name != "move")
+      return false;
+   return true;
+}
+
 std::string BrowserRun::command(const std::string &line)
 {
+   if (x && mouse_through_x(line))
+      return "";
    fprintf(to, "%s\n", line.c_str());
    fflush(to);
    char answer[4096];

@@ -5,12 +5,16 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "xsession.h"
 
 // A browser ("chromium" or "firefox") with the site open on a server of its
 // own; the game's clock starts at fake_time. Closed when this goes away.
+// "webkit" (Safari's engine, with the shared memory Safari gives) and
+// "webkit-stock" (WebKitGTK as shipped) run on an X server of the run's
+// own, and take the mouse through X.
 struct BrowserRun {
    BrowserRun(const std::string &browser, long fake_time);
    ~BrowserRun();
@@ -19,7 +23,9 @@ struct BrowserRun {
    std::string command(const std::string &line);
    // grab: the canvas as the game's 16-bit pixels' fields.
    Grab grab();
+   bool mouse_through_x(const std::string &line);
    pid_t pid = -1;
+   std::unique_ptr<XServer> x;  // only for WebKit
    FILE *to = nullptr;
    FILE *from = nullptr;
    std::string grab_path;

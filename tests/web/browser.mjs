@@ -30,6 +30,10 @@
 //   manifest                   the web app manifest as the browser reads it, as JSON
 //   icon PATH                  WIDTHxHEIGHT of a PNG of the site, as the browser loads it
 //   quit
+//
+// BROWSER webkit or webkit-stock: WebKit, through webkit.mjs, which
+// answers the commands that make sense there and "point X Y" for the
+// test's X input.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -65,6 +69,47 @@ function serve(isolate) {
     response.end(clock + fs.readFileSync(path.join(site, 'quarryfuse.worker.js'), 'utf8'));
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// grabFile: a PNG of the canvas as 400 x 400 RGB bytes into the file,
+// one sample from the middle of each game pixel.
+function grabFile(data, file) {
+  const png = PNG.sync.read(data);
+  const rgb = Buffer.alloc(SIDE * SIDE * 3);
+  for (let y = 0; y < SIDE; y++)
+    for (let x = 0; x < SIDE; x++) {
+      const sx = Math.floor((x + 0.5) * png.width / SIDE);
+      const sy = Math.floor((y + 0.5) * png.height / SIDE);
+      png.data.copy(rgb, (y * SIDE + x) * 3, (sy * png.width + sx) * 4, (sy * png.width + sx) * 4 + 3);
+    }
+  fs.writeFileSync(file, rgb);
+}
+
+// answer: the command lines, one by one, until quit.
+async function answer(table) {
+  const lines = readline.createInterface({input: process.stdin});
+  for await (const line of lines) {
+    const [name, ...args] = line.trim().split(/\s+/);
+    if (name === 'quit')
+      break;
+    try {
+      if (!table[name])
+        throw new Error(`no command ${name}`);
+      const said = await table[name](...args);
+      process.stdout.write(`ok ${said}\n`);
+    } catch (error) {
+      process.stdout.write(`error ${String(error.message).replace(/\s+/g, ' ')}\n`);
+    }
+  }
+}
+
+// Safari's engine has no puppeteer: webkit.mjs drives it over WebDriver.
+if (browserName.startsWith('webkit')) {
+  const {webkitCommands} = await import('./webkit.mjs');
+  const webkit = await webkitCommands(browserName, {serve, sleep, grabFile});
+  await answer(webkit.commands);
+  await webkit.close();
+  process.exit(0);
 }
 
 // launch: BROWSER is chromium, firefox, or firefox-without-workers: one that
@@ -142,16 +187,8 @@ const commands = {
   },
   async grab(file) {
     const b = await box();
-    const png = PNG.sync.read(Buffer.from(await page.screenshot({
-      clip: {x: b.x, y: b.y, width: b.width, height: b.height}, type: 'png'})));
-    const rgb = Buffer.alloc(SIDE * SIDE * 3);
-    for (let y = 0; y < SIDE; y++)
-      for (let x = 0; x < SIDE; x++) {
-        const sx = Math.floor((x + 0.5) * png.width / SIDE);
-        const sy = Math.floor((y + 0.5) * png.height / SIDE);
-        png.data.copy(rgb, (y * SIDE + x) * 3, (sy * png.width + sx) * 4, (sy * png.width + sx) * 4 + 3);
-      }
-    fs.writeFileSync(file, rgb);
+    grabFile(Buffer.from(await page.screenshot({
+      clip: {x: b.x, y: b.y, width: b.width, height: b.height}, type: 'png'})), file);
     return '';
   },
   async shot(file) {
@@ -227,20 +264,7 @@ const commands = {
   },
 };
 
-const lines = readline.createInterface({input: process.stdin});
-for await (const line of lines) {
-  const [name, ...args] = line.trim().split(/\s+/);
-  if (name === 'quit')
-    break;
-  try {
-    if (!commands[name])
-      throw new Error(`no command ${name}`);
-    const answer = await commands[name](...args);
-    process.stdout.write(`ok ${answer}\n`);
-  } catch (error) {
-    process.stdout.write(`error ${String(error.message).replace(/\s+/g, ' ')}\n`);
-  }
-}
+await answer(commands);
 await browser.close();
 if (server)
   server.close();

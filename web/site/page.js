@@ -13,6 +13,10 @@
   const ESCAPE_HOLD_MS = 200;    // the end control holds Escape this long
   const CLICK_HOLD_MS = 60;      // a finger's click holds its button this long
   const CELL = 20;               // the game's cells, in its pixels
+  const CONTROLS_GAP = 16;       // CSS pixels between the board and the controls (the CSS's gap)
+  const WHOLE_COST = 10;         // a touch screen's board gives up at most a tenth of its size to stay whole
+  const ARMED_MS = 3000;         // the end control waits this long for its second tap
+  const END_WORDS = 'End the game', ARMED_WORDS = 'Tap again to end the game';
 
   const canvas = document.getElementById('screen');
   const status = document.getElementById('status');
@@ -117,18 +121,32 @@
     requestAnimationFrame(show);
   }
 
-  // fit: the board as large as the window holds it crisp: a whole
-  // multiple of its size in CSS pixels where one fits (desktops), else a
-  // whole multiple in device pixels (phones), else as large as it fits.
+  // fit: the board as large as the room beside the page's controls
+  // holds it. A desktop keeps it crisp: a whole multiple of its size in
+  // CSS pixels where one fits, else in device pixels, else as large as it
+  // fits. A touch screen's board is as large as the screen allows, since a
+  // finger needs every bit of a cell: a whole multiple in device pixels
+  // only where that costs less than a tenth of the size, else the size
+  // that fits in whole device pixels, drawn nearest-neighbour (the CSS's
+  // image-rendering), so no game pixel is more than one device pixel wider
+  // than another.
   function fit() {
-    const below = quit.hidden ? 0 : quit.offsetHeight + 16;
-    const room = Math.min(window.innerWidth, window.innerHeight - below);
+    const frame = getComputedStyle(canvas.parentElement);
+    const beside = frame.flexDirection === 'row';
+    const controls = quit.hidden ? 0 : (beside ? quit.offsetWidth : quit.offsetHeight) + CONTROLS_GAP;
+    const width = window.innerWidth - parseFloat(frame.paddingLeft) - parseFloat(frame.paddingRight) -
+                  (beside ? controls : 0);
+    const height = window.innerHeight - parseFloat(frame.paddingTop) - parseFloat(frame.paddingBottom) -
+                   (beside ? 0 : controls);
+    const room = Math.max(Math.min(width, height), 0);
     const ratio = window.devicePixelRatio || 1;
-    let side = Math.floor(room / canvas.width) * canvas.width;
-    if (side === 0)
-      side = Math.floor(room * ratio / canvas.width) * canvas.width / ratio;
-    if (side === 0)
-      side = room;
+    const device = Math.floor(room * ratio);
+    const whole = Math.floor(device / canvas.width) * canvas.width;
+    let side;
+    if (window.matchMedia('(pointer: coarse)').matches)
+      side = (whole > 0 && device - whole < device / WHOLE_COST ? whole : device) / ratio;
+    else
+      side = Math.floor(room / canvas.width) * canvas.width || whole / ratio || room;
     canvas.style.width = side + 'px';
     canvas.style.height = side * canvas.height / canvas.width + 'px';
   }
@@ -256,6 +274,27 @@
     setTimeout(() => send(KEY_UP, DOM_ESCAPE, 0, 0), ESCAPE_HOLD_MS);
   }
 
+  // The end control takes two taps: the first turns it into a button
+  // that says what the second does, and it turns back after a while, so a
+  // finger that strays onto it never ends a game.
+  let armed = 0;  // the timer that turns the armed end control back
+
+  function endTapped() {
+    if (!armed) {
+      quit.textContent = ARMED_WORDS;
+      armed = setTimeout(disarm, ARMED_MS);
+      return;
+    }
+    disarm();
+    endGame();
+  }
+
+  function disarm() {
+    clearTimeout(armed);
+    armed = 0;
+    quit.textContent = END_WORDS;
+  }
+
   // character: what the key types, if it is one character.
   function character(event) {
     return event.key.length === 1 ? event.key.codePointAt(0) : 0;
@@ -288,7 +327,7 @@
     canvas.addEventListener('pointerup', pointer);
     canvas.addEventListener('pointermove', pointer);
     canvas.addEventListener('pointercancel', pointer);
-    quit.addEventListener('click', endGame);
+    quit.addEventListener('click', endTapped);
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     window.addEventListener('keydown', keyDown);
     window.addEventListener('keyup', keyUp);
