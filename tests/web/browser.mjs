@@ -29,6 +29,10 @@
 //   width                      how wide the page is, in CSS pixels
 //   manifest                   the web app manifest as the browser reads it, as JSON
 //   icon PATH                  WIDTHxHEIGHT of a PNG of the site, as the browser loads it
+//   second X Y / lift2         a second finger down on the pixel, and up again
+//   tapon SELECTOR             a finger's tap on the middle of the element
+//   runs Y                     the lengths in device pixels of the runs of one colour
+//                              along game row Y, as the screen shows them
 //   quit
 //
 // BROWSER webkit or webkit-stock: WebKit, through webkit.mjs, which
@@ -134,6 +138,7 @@ page.on('console', (m) => process.stderr.write(`page: ${m.text()}\n`));
 page.on('pageerror', (e) => process.stderr.write(`page error: ${e.message}\n`));
 let server = null;
 let finger = null;
+let secondFinger = null;
 
 // box: where the canvas stands, once the game has shown a picture in it.
 async function box() {
@@ -261,6 +266,41 @@ const commands = {
     await sleep(Number(ms));
     await session.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'normal'}});
     return '';
+  },
+  async second(x, y) {
+    const p = await at(Number(x), Number(y));
+    secondFinger = await page.touchscreen.touchStart(p.x, p.y);
+    return '';
+  },
+  async lift2() {
+    await secondFinger.end();
+    secondFinger = null;
+    return '';
+  },
+  async tapon(selector) {
+    const b = await (await page.$(selector)).boundingBox();
+    const finger = await page.touchscreen.touchStart(b.x + b.width / 2, b.y + b.height / 2);
+    await sleep(60);
+    await finger.end();
+    return '';
+  },
+  // runs: the board's screenshot in device pixels, its clip on whole
+  // device pixels as the browser paints the canvas.
+  async runs(row) {
+    const b = await box();
+    const ratio = await page.evaluate(() => window.devicePixelRatio);
+    const snap = (v) => Math.round(v * ratio) / ratio;
+    const png = PNG.sync.read(Buffer.from(await page.screenshot({
+      clip: {x: snap(b.x), y: snap(b.y), width: snap(b.width), height: snap(b.height)}, type: 'png'})));
+    const y = Math.floor((Number(row) + 0.5) * png.height / SIDE);
+    const colour = (x) => png.data.readUInt32BE((y * png.width + x) * 4);
+    const lengths = [];
+    for (let x = 1, start = 0; x <= png.width; x++)
+      if (x === png.width || colour(x) !== colour(x - 1)) {
+        lengths.push(x - start);
+        start = x;
+      }
+    return lengths.join(' ');
   },
 };
 

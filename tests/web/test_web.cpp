@@ -1,4 +1,4 @@
-// The web build in real browsers, Chromium and Firefox, played as a player
+// The web build in real browsers, Chromium, Firefox and WebKit, played as a player
 // plays it: real mouse and keyboard input through the browser, the canvas
 // read back through the browser's own screenshots and checked pixel by
 // pixel against the pictures the desktop game shows for the same boards.
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -201,8 +202,13 @@ TEST_P(WebGame, EscapeHeldEndsTheGameAndThePageOffersANewOne)
    expect_screen(title_frame(), "the title of the new game", NOWHERE, START_MS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Browsers, WebGame, ::testing::Values("chromium", "firefox"),
-                         [](const auto &row) { return std::string(row.param); });
+// "webkit" is WebKit, Safari's engine, as Debian's WebKitGTK, given the
+// shared memory that Safari gives an isolated page: Safari's stand-in.
+INSTANTIATE_TEST_SUITE_P(Browsers, WebGame, ::testing::Values("chromium", "firefox", "webkit"),
+                         [](const auto &row) {
+                            std::string name = row.param;
+                            return name == "webkit" ? "webkit_as_safari" : name;
+                         });
 
 // A host that sends no isolation header: the site's service worker makes
 // the page isolated, and the game plays.
@@ -317,24 +323,57 @@ protected:
       browser->command("lift");
    }
 
+   // expect_whole_pixels: every game pixel on the screen is narrow or
+   // narrow + 1 device pixels wide. Along rows of the title through its
+   // texts, its fuse and its charge, each run of one colour spans as many
+   // device pixels as its game pixels allow; a board drawn smoothed has
+   // runs of colours the game never drew.
+   void expect_whole_pixels(int narrow)
+   {
+      const Frame title = title_frame();
+      for (int row : {33, 93, 175, 300}) {
+         SCOPED_TRACE("game row " + std::to_string(row));
+         std::vector<int> want;  // game pixels in each run
+         for (int x = 0; x < FRAME_SIDE; x++) {
+            if (x > 0 && title[row * FRAME_SIDE + x] == title[row * FRAME_SIDE + x - 1])
+               want.back()++;
+            else
+               want.push_back(1);
+         }
+         std::istringstream lengths(browser->command("runs " + std::to_string(row)));
+         std::vector<int> seen{std::istream_iterator<int>(lengths), std::istream_iterator<int>()};
+         ASSERT_EQ(seen.size(), want.size()) << "runs of one colour along the row";
+         for (size_t i = 0; i < want.size(); i++) {
+            EXPECT_GE(seen[i], want[i] * narrow) << "run " << i << " of " << want[i] << " game pixels";
+            EXPECT_LE(seen[i], want[i] * (narrow + 1)) << "run " << i << " of " << want[i] << " game pixels";
+         }
+      }
+   }
+
    int finger_x = 200, finger_y = 200;  // where the library puts its pointer first
 };
 
 TEST_P(WebPhone, TheBoardFillsTheScreenCrispAndTouchPlaysIt)
 {
    expect_screen(title_frame(), "the title", NOWHERE, START_MS);
-   // Crisp: a whole number of device pixels for each of the game's, as
-   // many as fit across the narrower side; nothing wider than the screen.
+   // As large as the screen allows: across the width upright, across the
+   // height sideways, with the controls beside it. A whole number of
+   // device pixels for each of the game's would leave a third of that
+   // unused (800 of 1170), so the board takes it all, every game pixel 2 or
+   // 3 device pixels wide.
+   const bool upright = std::string(GetParam()) == "upright";
+   const double screen_w = upright ? 390 : 844, screen_h = upright ? 844 : 390, device = 3;
    std::istringstream scale(browser->command("scale"));
    double css_per_pixel, x, y, w, h;
    scale >> css_per_pixel >> x >> y >> w >> h;
-   const double device = 3, narrower = 390;
-   EXPECT_NEAR(w * device, 800, 0.1) << "the board is " << w << " CSS pixels wide";
+   EXPECT_NEAR(w * device, 1170, 0.1) << "the board is " << w << " CSS pixels wide";
    EXPECT_NEAR(h, w, 0.1);
-   EXPECT_GT((w * device + 400) / device, narrower) << "a larger whole multiple would fit";
    EXPECT_GE(x, 0);
    EXPECT_GE(y, 0);
-   EXPECT_LE(std::stod(browser->command("width")), std::string(GetParam()) == "upright" ? 390 : 844);
+   EXPECT_LE(x + w, screen_w);
+   EXPECT_LE(y + h, screen_h);
+   EXPECT_LE(std::stod(browser->command("width")), screen_w);
+   expect_whole_pixels(1170 / FRAME_SIDE);
 
    // A tap on the title starts play with every cell still covered.
    tap(3, 3);
@@ -379,5 +418,133 @@ TEST_P(WebPhone, TheBoardFillsTheScreenCrispAndTouchPlaysIt)
 
 INSTANTIATE_TEST_SUITE_P(Turns, WebPhone, ::testing::Values("upright", "sideways"),
                          [](const auto &row) { return std::string(row.param); });
+
+// WebKitGTK as shipped, the engine of GNOME Web and other WebKitGTK and
+// WPE browsers, never gives a page shared memory, even a cross-origin
+// isolated one: the page says that, in place of the game.
+TEST(WebPage, WebKitWithoutSharedMemoryIsToldSo)
+{
+   BrowserRun browser("webkit-stock", FIXED_TIME);
+   browser.command("open");
+   std::string said;
+   bool told = wait_for([&] {
+      said = browser.command("text #status");
+      return said.find("SharedArrayBuffer") != std::string::npos ||
+             said.find("shared memory") != std::string::npos;
+   }, START_MS);
+   EXPECT_TRUE(told) << "the page says: " << said;
+   EXPECT_EQ(browser.command("text #screen"), "hidden");
+}
+
+// A finger's timings, and a second finger: held about 600 ms it flags;
+// lifted well before the half second it opens, whatever a second finger
+// does meanwhile; one that slides off its cell and comes back within the
+// half second is still a press on that cell, as the mouse's press is:
+// lifted it opens, held on it flags.
+TEST_P(WebPhone, AFingersTimingsDecideAndASecondFingerChangesNothing)
+{
+   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+   tap(3, 3);
+   finger_x = finger_y = 200;
+   expect_screen(frame_of(model, false), "a covered board", under_pointer());
+
+   touch(0, 19);
+   usleep(600000);
+   browser->command("lift");
+   model.other(0, 19);
+   expect_screen(frame_of(model, false), "a flag from a finger held 600 ms", under_pointer());
+
+   // The first finger lifted after 300 ms; a second one held 700 ms on a
+   // cell that stays covered on every board, which a second finger taken
+   // for the player's would flag.
+   Flags flags{};
+   flags[BOARD_SIZE * 19] = true;
+   int i = 0;
+   while (i < CELL_COUNT && !telling(runs, i, flags))
+      i++;
+   ASSERT_LT(i, CELL_COUNT);
+   int j = CELL_COUNT - 1;
+   auto covered_in_all = [&](int cell) {
+      for (const Boards &run : runs) {
+         Model m = run[0];
+         m.other(0, 19);
+         m.left(i % BOARD_SIZE, i / BOARD_SIZE);
+         if (m.open[cell] || m.flag[cell])
+            return false;
+      }
+      return true;
+   };
+   while (j >= 0 && !covered_in_all(j))
+      j--;
+   ASSERT_GE(j, 0);
+   touch(i % BOARD_SIZE, i / BOARD_SIZE);
+   browser->command("second " + at(j % BOARD_SIZE, j / BOARD_SIZE));
+   usleep(300000);
+   browser->command("lift");
+   usleep(400000);
+   browser->command("lift2");
+   size_t seen = shown_picture(first_pictures(runs, i, flags), [&](const Frame &f) {
+      return mismatches(f, under_pointer()) == 0;
+   });
+   ASSERT_LT(seen, runs.size()) << "a finger lifted after 300 ms beside a second did not open cell " << i
+                                << " alone";
+   boards = runs[seen];
+   model = boards[0];
+   model.other(0, 19);
+   model.left(i % BOARD_SIZE, i / BOARD_SIZE);
+
+   // Off the cell and back: lifted at once it opens, held it flags.
+   const struct {
+      const char *what;
+      int hold_ms;
+      bool flags;
+   } slides[] = {{"a finger slid off and back, lifted at once", 0, false},
+                 {"a finger slid off and back, held 600 ms", 600, true}};
+   for (const auto &slide : slides) {
+      SCOPED_TRACE(slide.what);
+      auto [cx, cy] = find([&](int x, int y, int c) {
+         return !model.mine[c] && !model.open[c] && !model.flag[c] && model.count(x, y) > 0 && x > 0 &&
+                x < BOARD_SIZE - 1;
+      });
+      touch(cx, cy);
+      browser->command("slide " + at(cx + 1, cy));
+      browser->command("slide " + at(cx, cy));
+      usleep(slide.hold_ms * 1000);
+      browser->command("lift");
+      if (slide.flags)
+         model.other(cx, cy);
+      else
+         model.left(cx, cy);
+      expect_screen(frame_of(model, false), slide.what, under_pointer());
+   }
+}
+
+// The touch control that ends the game: a stray tap only turns it into a
+// button that says what a second tap does, and it turns back after a
+// while, the game still in play; a second tap ends the game.
+TEST_P(WebPhone, EndingTheGameByTouchTakesASecondTap)
+{
+   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+   tap(3, 3);
+   finger_x = finger_y = 200;
+   expect_screen(frame_of(model, false), "a covered board", under_pointer());
+   EXPECT_EQ(browser->command("text #quit"), "End the game");
+
+   browser->command("tapon #quit");
+   EXPECT_EQ(browser->command("text #quit"), "Tap again to end the game");
+   EXPECT_TRUE(wait_for([&] { return browser->command("text #quit") == "End the game"; }, 6000))
+      << "the control says: " << browser->command("text #quit");
+   EXPECT_FALSE(ended());
+   touch(0, 19);
+   usleep(600000);
+   browser->command("lift");
+   model.other(0, 19);
+   expect_screen(frame_of(model, false), "a flag after a stray tap on the end control", under_pointer());
+
+   browser->command("tapon #quit");
+   browser->command("tapon #quit");
+   EXPECT_TRUE(wait_for([&] { return ended(); }, PICTURE_MS))
+      << "the page shows: " << browser->command("text #status");
+}
 
 }  // namespace
