@@ -453,6 +453,8 @@ TEST_P(WebPhone, AFingersTimingsDecideAndASecondFingerChangesNothing)
    browser->command("lift");
    model.other(0, 19);
    expect_screen(frame_of(model, false), "a flag from a finger held 600 ms", under_pointer());
+   if (HasFatalFailure())
+      return;
 
    // The first finger lifted after 300 ms; a second one held 700 ms on a
    // cell that stays covered on every board, which a second finger taken

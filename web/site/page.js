@@ -212,7 +212,8 @@
     if (!event.isPrimary || finger)
       return;  // a second finger is not the player's
     const at = place(event);
-    finger = {id: event.pointerId, from: at, at, done: false, key: false, timer: 0};
+    finger = {id: event.pointerId, from: at, at, done: false, key: false, timer: 0,
+              since: event.timeStamp};
     canvas.setPointerCapture(event.pointerId);
     if (!pointerShown()) {
       finger.done = finger.key = true;
@@ -239,8 +240,11 @@
     if (!finger || event.pointerId !== finger.id)
       return;
     clearTimeout(finger.timer);
+    // A page busy past the half second may see the lift before its timer:
+    // the finger's own times decide.
+    const held = event.timeStamp - finger.since >= LONG_PRESS_MS;
     if (event.type === 'pointerup' && !finger.done)
-      click(LEFT, finger.from, place(event));
+      click(held && sameCell(place(event), finger.from) ? RIGHT : LEFT, finger.from, place(event));
     if (finger.key)
       send(KEY_UP, DOM_SPACE, 0, 0);
     finger = null;
