@@ -438,9 +438,7 @@ TEST(WebPage, WebKitWithoutSharedMemoryIsToldSo)
 
 // A finger's timings, and a second finger: held about 600 ms it flags;
 // lifted well before the half second it opens, whatever a second finger
-// does meanwhile; one that slides off its cell and comes back within the
-// half second is still a press on that cell, as the mouse's press is:
-// lifted it opens, held on it flags.
+// does meanwhile.
 TEST_P(WebPhone, AFingersTimingsDecideAndASecondFingerChangesNothing)
 {
    expect_screen(title_frame(), "the title", NOWHERE, START_MS);
@@ -494,31 +492,6 @@ TEST_P(WebPhone, AFingersTimingsDecideAndASecondFingerChangesNothing)
    model = boards[0];
    model.other(0, 19);
    model.left(i % BOARD_SIZE, i / BOARD_SIZE);
-
-   // Off the cell and back: lifted at once it opens, held it flags.
-   const struct {
-      const char *what;
-      int hold_ms;
-      bool flags;
-   } slides[] = {{"a finger slid off and back, lifted at once", 0, false},
-                 {"a finger slid off and back, held 600 ms", 600, true}};
-   for (const auto &slide : slides) {
-      SCOPED_TRACE(slide.what);
-      auto [cx, cy] = find([&](int x, int y, int c) {
-         return !model.mine[c] && !model.open[c] && !model.flag[c] && model.count(x, y) > 0 && x > 0 &&
-                x < BOARD_SIZE - 1;
-      });
-      touch(cx, cy);
-      browser->command("slide " + at(cx + 1, cy));
-      browser->command("slide " + at(cx, cy));
-      usleep(slide.hold_ms * 1000);
-      browser->command("lift");
-      if (slide.flags)
-         model.other(cx, cy);
-      else
-         model.left(cx, cy);
-      expect_screen(frame_of(model, false), slide.what, under_pointer());
-   }
 }
 
 // The touch control that ends the game: a stray tap only turns it into a

@@ -196,11 +196,10 @@
     return heap32[screen + 9] !== 0;
   }
 
-  // A finger on the board: a tap is a left click, a finger held on its
-  // cell a long press, which flags at once, and a finger lifted over
-  // another cell takes the click back, as the mouse does; where it went in
-  // between does not matter. While the game waits for a key, a tap is
-  // that key, and no press reaches the board.
+  // A finger on the board: a tap is a left click, a finger held still a
+  // long press, which flags at once, and a finger that slides to another
+  // cell takes the click back, as the mouse does. While the game waits for
+  // a key, a tap is that key, and no press reaches the board.
   let finger = null;   // {id, from, at, timer, done, key}
 
   function sameCell(a, b) {
@@ -223,8 +222,7 @@
     send(MOUSE, at.x, at.y, 0);
     finger.timer = setTimeout(() => {
       finger.done = true;
-      if (sameCell(finger.at, finger.from))
-        click(RIGHT, finger.from, finger.from);  // off its cell when the time is up: nothing
+      click(RIGHT, finger.from, finger.from);
     }, LONG_PRESS_MS);
   }
 
@@ -234,6 +232,10 @@
     finger.at = place(event);
     if (!finger.key)
       send(MOUSE, finger.at.x, finger.at.y, 0);  // the game's pointer follows the finger
+    if (!finger.done && !sameCell(finger.at, finger.from)) {
+      clearTimeout(finger.timer);
+      finger.done = true;  // slid away: nothing
+    }
   }
 
   function touchUp(event) {
@@ -244,7 +246,7 @@
     // the finger's own times decide.
     const held = event.timeStamp - finger.since >= LONG_PRESS_MS;
     if (event.type === 'pointerup' && !finger.done)
-      click(held && sameCell(place(event), finger.from) ? RIGHT : LEFT, finger.from, place(event));
+      click(held ? RIGHT : LEFT, finger.from, place(event));
     if (finger.key)
       send(KEY_UP, DOM_SPACE, 0, 0);
     finger = null;
