@@ -425,25 +425,36 @@ const commands = {
   // loads: how many pages this tab has loaded.
   async loads() { return String(loads); },
   // forbidden: what the page's Content-Security-Policy refuses of what it
-  // forbids, tried from the page: code from a string, a script and a style
-  // written into the page, a fetch from another host.
+  // forbids, tried from the page: code from a string, a script from another
+  // host, a script and a style written into the page, a fetch from another
+  // host.
   async forbidden() {
     const other = http.createServer((request, response) => {
-      response.writeHead(200, {'Access-Control-Allow-Origin': '*',
+      response.writeHead(200, {'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/javascript',
                                'Cross-Origin-Resource-Policy': 'cross-origin'});
-      response.end('answer');
+      response.end('// answer\n');
     });
     await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
     const elsewhere = `http://localhost:${other.address().port}/`;
     try {
       return await page.evaluate(async (elsewhere) => {
         const tried = [];
+        const ran = (what) => document.documentElement.dataset[what] === 'ran';
         try {
-          eval('1');  // eslint-disable-line no-eval
-          tried.push('eval=allowed');
+          setTimeout('document.documentElement.dataset.timer = "ran";', 0);
         } catch (e) {
-          tried.push('eval=refused');
+          // refused at once
         }
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        tried.push(ran('timer') ? 'string=allowed' : 'string=refused');
+        const away = document.createElement('script');
+        away.src = elsewhere + 'script.js';
+        const loaded = new Promise((resolve) => {
+          away.onload = () => resolve('allowed');
+          away.onerror = () => resolve('refused');
+        });
+        document.head.appendChild(away);
+        tried.push('elsewhere=' + await loaded);
         const script = document.createElement('script');
         script.textContent = 'document.documentElement.dataset.written = "ran";';
         document.body.appendChild(script);

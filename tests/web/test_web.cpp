@@ -550,7 +550,7 @@ TEST(WebPage, TheContentSecurityPolicyIsInForce)
       BrowserRun browser(name, FIXED_TIME);
       browser.command("open");
       browser.command("scale");  // once the game shows its picture
-      EXPECT_EQ(browser.command("forbidden"), "eval=refused script=refused style=refused fetch=refused");
+      EXPECT_EQ(browser.command("forbidden"), "string=refused elsewhere=refused script=refused style=refused fetch=refused");
    }
 }
 

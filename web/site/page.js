@@ -371,6 +371,7 @@
   const INSECURE = 'Quarryfuse needs a secure page for its threads: open it from an https:// ' +
                    'address (or from this computer).';
   const START_WAIT_MS = 60000;  // a start this slow is told, though it may still come
+  const LOADING = status.textContent;
 
   // starting: the game has not yet started nor ended.
   function starting() {
@@ -389,7 +390,7 @@
     window.addEventListener('error', (event) => startFailed(event.message || (event.error && event.error.message)));
     window.addEventListener('unhandledrejection', (event) => startFailed(event.reason && (event.reason.message || event.reason)));
     setTimeout(() => {
-      if (starting() && canvas.hidden && !status.textContent.startsWith('Quarryfuse stopped'))
+      if (starting() && canvas.hidden && status.textContent === LOADING)
         say('Quarryfuse has not started after a minute. Reload the page to try again.');
     }, START_WAIT_MS);
   }
