@@ -13,8 +13,13 @@ export const ISOLATION_HEADERS = {
   'Cross-Origin-Embedder-Policy': 'require-corp',
 };
 
-// refuse: an error status with a short text.
+// refuse: an error status with a short text. A file that fails once its
+// headers are on their way can only be cut short.
 function refuse(response, status, extra = {}) {
+  if (response.headersSent) {
+    response.destroy();
+    return;
+  }
   response.writeHead(status, {'Content-Type': 'text/plain; charset=utf-8', ...extra});
   response.end(http.STATUS_CODES[status] + '\n');
 }

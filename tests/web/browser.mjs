@@ -33,15 +33,30 @@
 //   tapon SELECTOR             a finger's tap on the middle of the element
 //   runs Y                     the lengths in device pixels of the runs of one colour
 //                              along game row Y, as the screen shows them
+//   host down|up               the host's server stopped, or started again on its port
+//   keep SECONDS               the host lets the browser keep each file so long
+//   build DIR ID               another build of the site in DIR, each file marked with ID
+//   publish PREFIX DIR         the host serves DIR at the path PREFIX
+//   visit PATH                 the tab goes to the host's page at the path
+//   reopen                     the tab closed and its page opened in a new one
+//   waiting                    whether a new service worker waits for the old one's pages
+//   caches                     the origin's caches and the build marks in them, as JSON
+//   served                     the build mark of each site file as the page gets it
+//   tall / scrolled / inner    the page made taller than the window; how far it is
+//                              scrolled; the window's height
+//   loads                      how many pages the tab has loaded
+//   forbidden                  what the page's Content-Security-Policy refuses
 //   quit
 //
-// BROWSER webkit or webkit-stock: WebKit, through webkit.mjs, which
-// answers the commands that make sense there and "point X Y" for the
-// test's X input.
+// BROWSER: chromium, chromium-window (a window on $DISPLAY), firefox,
+// firefox-without-workers or firefox-without-shared-memory; or webkit or
+// webkit-stock: WebKit, through webkit.mjs, which answers the commands
+// that make sense there and "point X Y" for the test's X input.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import readline from 'node:readline';
+import {execFileSync} from 'node:child_process';
 import {createRequire} from 'node:module';
 import {pathToFileURL} from 'node:url';
 
@@ -55,24 +70,62 @@ const SIDE = 400;
 const fakeTime = Number(process.env.FAKE_TIME || 0);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// serve: the site, with the clock of the game's worker fixed.
-function serve(isolate) {
-  const handler = siteServer(site, {isolate}).listeners('request')[0];
-  const server = http.createServer((request, response) => {
-    const wrapped = fakeTime && request.url.split('?')[0] === '/quarryfuse.worker.js';
-    if (!wrapped)
-      return handler(request, response);
-    const clock = `{const offset=${fakeTime * 1000}-Date.now(),now=Date.now;` +
-                  `Date.now=()=>now()+offset;}\n`;
-    const headers = {'Content-Type': 'text/javascript', 'Cache-Control': 'no-cache'};
-    if (isolate) {
-      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
-      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
-    }
-    response.writeHead(200, headers);
-    response.end(clock + fs.readFileSync(path.join(site, 'quarryfuse.worker.js'), 'utf8'));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+// The host: the site folder served at each path (the site at '/', unless
+// a test publishes others), whether it sends the isolation headers, and
+// how long it lets the browser keep a file (0: no-cache, as scripts/web).
+const host = {roots: {'/': site}, isolate: true, maxAge: 0, port: 0, server: null};
+const handlers = new Map();
+
+// handler: the request handler of scripts/web's server for a folder.
+function handler(root) {
+  const key = `${root} ${host.isolate}`;
+  if (!handlers.has(key))
+    handlers.set(key, siteServer(root, {isolate: host.isolate}).listeners('request')[0]);
+  return handlers.get(key);
+}
+
+// hostRequest: the request given to the folder published at the longest
+// path it starts with, with the clock of the game's worker fixed.
+function hostRequest(request, response) {
+  const [pathname, query] = request.url.split('?');
+  const prefix = Object.keys(host.roots).filter((p) => pathname.startsWith(p))
+    .sort((a, b) => b.length - a.length)[0];
+  if (prefix === undefined) {
+    response.writeHead(404);
+    response.end();
+    return;
+  }
+  const root = host.roots[prefix];
+  request.url = '/' + pathname.slice(prefix.length) + (query === undefined ? '' : '?' + query);
+  if (host.maxAge) {
+    const setHeader = response.setHeader.bind(response);
+    response.setHeader = (name, value) =>
+      setHeader(name, name.toLowerCase() === 'cache-control' ? `max-age=${host.maxAge}` : value);
+  }
+  const wrapped = fakeTime && request.url.split('?')[0] === '/quarryfuse.worker.js';
+  if (!wrapped)
+    return handler(root)(request, response);
+  const clock = `{const offset=${fakeTime * 1000}-Date.now(),now=Date.now;` +
+                `Date.now=()=>now()+offset;}\n`;
+  const headers = {'Content-Type': 'text/javascript',
+                   'Cache-Control': host.maxAge ? `max-age=${host.maxAge}` : 'no-cache'};
+  if (host.isolate) {
+    headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+    headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+  }
+  response.writeHead(200, headers);
+  response.end(clock + fs.readFileSync(path.join(root, 'quarryfuse.worker.js'), 'utf8'));
+}
+
+// serve: the host up, on the port it had if it was up before.
+function serve(isolate = host.isolate) {
+  host.isolate = isolate;
+  const server = http.createServer(hostRequest);
+  host.server = server;
+  return new Promise((resolve) => server.listen(host.port, '127.0.0.1', () => {
+    host.port = server.address().port;
+    resolve(server);
+  }));
 }
 
 // grabFile: a PNG of the canvas as 400 x 400 RGB bytes into the file,
@@ -116,29 +169,47 @@ if (browserName.startsWith('webkit')) {
   process.exit(0);
 }
 
-// launch: BROWSER is chromium, firefox, or firefox-without-workers: one that
-// refuses service workers, as some private windows do.
+// launch: BROWSER is chromium, firefox, firefox-without-workers: one that
+// refuses service workers, as some private windows do, or
+// firefox-without-shared-memory: one that keeps SharedArrayBuffer from
+// every page, as WebKitGTK does.
 function launch() {
+  const prefs = {
+    'firefox-without-workers': {'dom.serviceWorkers.enabled': false},
+    'firefox-without-shared-memory': {'javascript.options.shared_memory': false},
+  };
   if (browserName.startsWith('firefox'))
     return puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
                              headless: true, protocol: 'webDriverBiDi',
-                             extraPrefsFirefox: browserName === 'firefox-without-workers'
-                               ? {'dom.serviceWorkers.enabled': false} : {}});
+                             extraPrefsFirefox: prefs[browserName] || {}});
+  // chromium-window: a window on the X display, for keys given through X.
+  const windowed = browserName === 'chromium-window';
   return puppeteer.launch({
-    executablePath: '/usr/bin/chromium', headless: true,
+    executablePath: '/usr/bin/chromium', headless: !windowed,
+    defaultViewport: windowed ? null : undefined,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           ...(windowed ? ['--window-position=0,0', '--window-size=800,600'] : [])],
   });
 }
 
 const browser = await launch();
-const page = await browser.newPage();
-await page.setViewport({width: 800, height: 600});
-page.on('console', (m) => process.stderr.write(`page: ${m.text()}\n`));
-page.on('pageerror', (e) => process.stderr.write(`page error: ${e.message}\n`));
+let page = await newPage();
 let server = null;
 let finger = null;
 let secondFinger = null;
+let loads = 0;  // pages loaded in this tab
+
+// newPage: a tab of its own, telling what its page says to the console.
+async function newPage() {
+  const tab = await browser.newPage();
+  if (browserName !== 'chromium-window')
+    await tab.setViewport({width: 800, height: 600});
+  tab.on('console', (m) => process.stderr.write(`page: ${m.text()}\n`));
+  tab.on('pageerror', (e) => process.stderr.write(`page error: ${e.message}\n`));
+  tab.on('load', () => { loads++; });
+  return tab;
+}
 
 // box: where the canvas stands, once the game has shown a picture in it.
 async function box() {
@@ -302,9 +373,188 @@ const commands = {
       }
     return lengths.join(' ');
   },
+  // host down|up: the host gone (its server stopped), or back on its port.
+  async host(state) {
+    if (state === 'up') {
+      server = await serve();
+      return '';
+    }
+    host.server.closeAllConnections();
+    await new Promise((resolve) => host.server.close(resolve));
+    return '';
+  },
+  // keep SECONDS: the host lets the browser keep each file so long.
+  async keep(seconds) { host.maxAge = Number(seconds); return ''; },
+  // build DIR ID: a copy of the site in DIR as another build of it would
+  // be, every file marked "quarryfuse-build:ID", its service worker made
+  // again for those files as the site's build makes it.
+  async build(dir, id) {
+    fs.rmSync(dir, {recursive: true, force: true});
+    fs.cpSync(site, dir, {recursive: true});
+    fs.rmSync(path.join(dir, 'sw.js'));
+    fs.copyFileSync(path.join(webDir, 'site', 'sw.js.in'), path.join(dir, 'sw.js.in'));
+    const mark = `quarryfuse-build:${id}`;
+    const markFile = (name) => {
+      const file = path.join(dir, name);
+      if (/\.(html|svg)$/.test(name))
+        fs.appendFileSync(file, `<!-- ${mark} -->\n`);
+      else if (/\.(js|css)$/.test(name))
+        fs.appendFileSync(file, `\n/* ${mark} */\n`);
+      else if (name.endsWith('.webmanifest'))
+        fs.writeFileSync(file, JSON.stringify({...JSON.parse(fs.readFileSync(file, 'utf8')),
+                                               quarryfuse_build: mark}));
+      else if (name.endsWith('.wasm')) {  // a custom section at the end
+        const label = Buffer.from('quarryfuse'), body = Buffer.from(mark);
+        fs.appendFileSync(file, Buffer.concat([Buffer.from([0, 1 + label.length + body.length,
+                                                            label.length]), label, body]));
+      } else  // after a PNG's last chunk, where readers stop
+        fs.appendFileSync(file, mark);
+    };
+    const before = fs.readdirSync(dir).filter((name) => name !== 'sw.js.in');
+    for (const name of before.filter((n) => !n.endsWith('.png')))
+      markFile(name);
+    execFileSync('cmake', [`-DSITE_DIR=${dir}`, `-DSOURCE_DIR=${path.dirname(webDir)}`,
+                           '-DRSVG=rsvg-convert', '-P', path.join(webDir, 'site.cmake')]);
+    for (const name of fs.readdirSync(dir).filter((n) => n.endsWith('.png') || n === 'sw.js'))
+      markFile(name);
+    return '';
+  },
+  // publish PREFIX DIR: the host serves the folder at that path.
+  async publish(prefix, dir) { host.roots[prefix] = dir; return ''; },
+  // visit PATH: the tab goes to the host's page at that path.
+  async visit(pathname) {
+    if (!host.server)
+      server = await serve();
+    await page.goto(`http://127.0.0.1:${host.port}${pathname}`);
+    return '';
+  },
+  // reopen: the tab closed, and the page it showed opened in a new one.
+  async reopen() {
+    const url = page.url();
+    await page.close();
+    page = await newPage();
+    await page.goto(url);
+    return '';
+  },
+  // waiting: whether a new service worker has been installed and waits
+  // for the pages of the one before to close.
+  async waiting() {
+    return String(await page.evaluate(async () =>
+      Boolean((await navigator.serviceWorker.getRegistration())?.waiting)));
+  },
+  // caches: JSON: each cache of the site's origin, with the build marks
+  // found in its files and how many files carry none.
+  async caches() {
+    return page.evaluate(async () => {
+      const found = {};
+      for (const name of await caches.keys()) {
+        const cache = await caches.open(name);
+        const marks = {};
+        let unmarked = 0;
+        for (const request of await cache.keys()) {
+          const bytes = new Uint8Array(await (await cache.match(request)).arrayBuffer());
+          const text = Array.from(bytes.subarray(Math.max(0, bytes.length - 200)),
+                                  (b) => String.fromCharCode(b)).join('');
+          const m = text.match(/quarryfuse-build:(\w+)/);
+          if (m)
+            marks[m[1]] = (marks[m[1]] || 0) + 1;
+          else
+            unmarked++;
+        }
+        found[name] = {marks, unmarked};
+      }
+      return JSON.stringify(found);
+    });
+  },
+  // served: the build mark of each of the site's files as the page gets
+  // it, "-" for none.
+  async served() {
+    return page.evaluate(async () => {
+      const names = ['./', 'index.html', 'page.js', 'quarryfuse.js', 'quarryfuse.worker.js',
+                     'quarryfuse.wasm', 'quarryfuse.css', 'quarryfuse.webmanifest', 'sw.js',
+                     'quarryfuse.svg', 'icon-192.png'];
+      const marks = [];
+      for (const name of names) {
+        const bytes = new Uint8Array(await (await fetch(name)).arrayBuffer());
+        const text = Array.from(bytes.subarray(Math.max(0, bytes.length - 200)),
+                                (b) => String.fromCharCode(b)).join('');
+        const m = text.match(/quarryfuse-build:(\w+)/);
+        marks.push(`${name}=${m ? m[1] : '-'}`);
+      }
+      return marks.join(' ');
+    });
+  },
+  // tall: the page made taller than the window, so that a key left to the
+  // browser scrolls it; scrolled: how far it is scrolled, in CSS pixels.
+  async tall() {
+    await page.evaluate(() => {
+      const below = document.createElement('div');
+      below.style.height = '300vh';
+      document.body.appendChild(below);
+    });
+    return '';
+  },
+  // inner: the height of the page's window, in CSS pixels.
+  async inner() { return String(await page.evaluate(() => window.innerHeight)); },
+  async scrolled() { return String(await page.evaluate(() => window.scrollY)); },
+  // loads: how many pages this tab has loaded.
+  async loads() { return String(loads); },
+  // forbidden: what the page's Content-Security-Policy refuses of what it
+  // forbids, tried from the page: code from a string, a script from another
+  // host, a script and a style written into the page, a fetch from another
+  // host.
+  async forbidden() {
+    const other = http.createServer((request, response) => {
+      response.writeHead(200, {'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/javascript',
+                               'Cross-Origin-Resource-Policy': 'cross-origin'});
+      response.end('// answer\n');
+    });
+    await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+    const elsewhere = `http://localhost:${other.address().port}/`;
+    try {
+      return await page.evaluate(async (elsewhere) => {
+        const tried = [];
+        const ran = (what) => document.documentElement.dataset[what] === 'ran';
+        try {
+          setTimeout('document.documentElement.dataset.timer = "ran";', 0);
+        } catch (e) {
+          // refused at once
+        }
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        tried.push(ran('timer') ? 'string=allowed' : 'string=refused');
+        const away = document.createElement('script');
+        away.src = elsewhere + 'script.js';
+        const loaded = new Promise((resolve) => {
+          away.onload = () => resolve('allowed');
+          away.onerror = () => resolve('refused');
+        });
+        document.head.appendChild(away);
+        tried.push('elsewhere=' + await loaded);
+        const script = document.createElement('script');
+        script.textContent = 'document.documentElement.dataset.written = "ran";';
+        document.body.appendChild(script);
+        tried.push(document.documentElement.dataset.written ? 'script=allowed' : 'script=refused');
+        const style = document.createElement('style');
+        style.textContent = '#status { outline: 7px solid red; }';
+        document.head.appendChild(style);
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        tried.push(getComputedStyle(document.getElementById('status')).outlineWidth === '7px'
+          ? 'style=allowed' : 'style=refused');
+        try {
+          await (await fetch(elsewhere)).text();
+          tried.push('fetch=allowed');
+        } catch (e) {
+          tried.push('fetch=refused');
+        }
+        return tried.join(' ');
+      }, elsewhere);
+    } finally {
+      other.close();
+    }
+  },
 };
 
 await answer(commands);
 await browser.close();
-if (server)
-  server.close();
+if (host.server && host.server.listening)
+  host.server.close();

@@ -520,6 +520,178 @@ TEST_P(WebPhone, EndingTheGameByTouchTakesASecondTap)
    browser->command("tapon #quit");
    EXPECT_TRUE(wait_for([&] { return ended(); }, PICTURE_MS))
       << "the page shows: " << browser->command("text #status");
+// After one visit to a host that sends no isolation header, the host goes
+// away: the page comes back from the service worker's files, isolated, and
+// plays.
+TEST_P(WebGame, PlaysWithTheHostGoneAfterOneVisitToAPlainHost)
+{
+   begin(GetParam(), "", "plain");
+   expect_screen(title_frame(), "the title of the first visit", NOWHERE, START_MS);
+   browser->command("host down");
+   browser->command("reload");
+   start_play();
+   first_left();
+}
+
+// With the game ended the keys are the page's again: Enter on the focused
+// "Play again" button starts a new game.
+TEST_P(WebGame, EnterOnPlayAgainStartsANewGame)
+{
+   start_play();
+   browser->command("key Escape 300");
+   ASSERT_TRUE(wait_for([&] { return ended(); }, PICTURE_MS))
+      << "the page shows: " << browser->command("text #status");
+   browser->command("key Enter " + std::to_string(HOLD_MS));
+   expect_screen(title_frame(), "the title of the new game", NOWHERE, START_MS);
+}
+
+// The browser's own keys, given as a player gives them, through X to a
+// Chromium window: during play Space and the keys that scroll leave the
+// page where it is, while F11 still takes the window to the full screen
+// and F5 still reloads the page.
+TEST_F(WebPlay, DuringPlayTheBrowsersKeysAreTheBrowsers)
+{
+   XServer x(24, "1024x768");
+   setenv("DISPLAY", x.name.c_str(), 1);
+   begin("chromium-window");
+   start_play();
+   browser->command("tall");
+   move_pointer(x.display, 20, 550);  // in the window, beside the board
+   for (const char *key : {"space", "Down", "Next", "End"}) {
+      hold_key(x.display, key);
+      usleep(300000);
+      EXPECT_EQ(browser->command("scrolled"), "0") << key << " scrolled the page";
+   }
+   int before = std::stoi(browser->command("inner"));
+   hold_key(x.display, "F11");
+   EXPECT_TRUE(wait_for([&] { return std::stoi(browser->command("inner")) > before; }, 5000))
+      << "F11 did not take the window to the full screen";
+   std::string loads = browser->command("loads");
+   hold_key(x.display, "F5");
+   EXPECT_TRUE(wait_for([&] { return browser->command("loads") != loads; }, 5000))
+      << "F5 did not reload the page";
+}
+
+// A host of the site's builds: the tests publish builds of their own, each
+// file of each marked with the build's name.
+class WebHost : public WebPlay {
+protected:
+   void start(const char *name)
+   {
+      runs = runs_from(FIXED_TIME);
+      boards = runs[0];
+      model = boards[0];
+      browser = std::make_unique<BrowserRun>(name, FIXED_TIME);
+   }
+
+   std::string build(const std::string &id)
+   {
+      std::string dir = temp_dir() + "/build-" + id;
+      browser->command("build " + dir + " " + id);
+      return dir;
+   }
+
+   void expect_title(const std::string &what)
+   {
+      model = boards[0];
+      expect_screen(title_frame(), what, NOWHERE, START_MS);
+   }
+
+   // served_from: every file the page gets comes from the one build.
+   void expect_served_from(const std::string &id)
+   {
+      std::string served = browser->command("served");
+      std::istringstream files(served);
+      std::string file;
+      int count = 0;
+      while (files >> file) {
+         count++;
+         EXPECT_EQ(file.substr(file.find('=') + 1), id) << file << " of " << served;
+      }
+      EXPECT_GT(count, 0);
+   }
+};
+
+// A second build published over the first on a host that lets the browser
+// keep files ten minutes reaches the player whole once the page is opened
+// again, and the first build's cache is gone: only the second's remains,
+// holding the second build's files and nothing else.
+TEST_F(WebHost, ASecondBuildReachesThePlayerWholeAndAloneInItsCache)
+{
+   start("chromium");
+   browser->command("keep 600");
+   std::string first = build("first"), second = build("second");
+   browser->command("publish / " + first);
+   browser->command("visit /");
+   expect_title("the first build's title");
+   expect_served_from("first");
+   browser->command("publish / " + second);
+   ASSERT_TRUE(wait_for([&] {
+      browser->command("reload");
+      return browser->command("waiting") == "true";
+   }, 30000)) << "the second build's service worker was not installed";
+   browser->command("reopen");
+   expect_title("the second build's title");
+   expect_served_from("second");
+   std::string kept = browser->command("caches");
+   size_t at = kept.find("\"marks\"");
+   EXPECT_NE(at, std::string::npos) << kept;
+   EXPECT_EQ(kept.find("\"marks\"", at + 1), std::string::npos) << "more than one cache: " << kept;
+   EXPECT_NE(kept.find("{\"second\":"), std::string::npos) << kept;
+   EXPECT_EQ(kept.find("\"first\""), std::string::npos) << kept;
+   EXPECT_NE(kept.find("\"unmarked\":0"), std::string::npos) << kept;
+   start_play();
+}
+
+// Two copies of the site, two builds, under one host at /one/ and /two/:
+// after a visit to each, each plays with the host gone.
+TEST_F(WebHost, TwoCopiesUnderOneHostEachPlayOffline)
+{
+   start("chromium");
+   const char *places[] = {"/one/", "/two/"};
+   browser->command(std::string("publish ") + places[0] + " " + build("one"));
+   browser->command(std::string("publish ") + places[1] + " " + build("two"));
+   for (const char *place : places) {
+      browser->command(std::string("visit ") + place);
+      expect_title(std::string("the title at ") + place);
+   }
+   browser->command("host down");
+   for (const char *place : places) {
+      SCOPED_TRACE(place);
+      browser->command(std::string("visit ") + place);
+      expect_title(std::string("the title at ") + place + " with the host gone");
+      start_play();
+   }
+}
+
+// An isolated page in a browser that keeps shared memory from it, as
+// WebKitGTK does: the page says so, and where the game plays.
+TEST(WebPage, AnIsolatedBrowserWithoutSharedMemoryIsToldSo)
+{
+   BrowserRun browser("firefox-without-shared-memory", FIXED_TIME);
+   browser.command("open");
+   std::string said;
+   wait_for([&] {
+      said = browser.command("text #status");
+      return said.find("SharedArrayBuffer") != std::string::npos;
+   }, START_MS);
+   for (const char *words : {"shared memory (SharedArrayBuffer)", "cross-origin isolated",
+                             "current Chromium, Firefox and Safari", "not in GNOME Web"})
+      EXPECT_NE(said.find(words), std::string::npos) << words << " in: " << said;
+   EXPECT_EQ(browser.command("text #screen"), "hidden");
+}
+
+// The page's Content-Security-Policy is in force: what it forbids, tried
+// from the page, is refused.
+TEST(WebPage, TheContentSecurityPolicyIsInForce)
+{
+   for (const char *name : {"chromium", "firefox"}) {
+      SCOPED_TRACE(name);
+      BrowserRun browser(name, FIXED_TIME);
+      browser.command("open");
+      browser.command("scale");  // once the game shows its picture
+      EXPECT_EQ(browser.command("forbidden"), "string=refused elsewhere=refused script=refused style=refused fetch=refused");
+   }
 }
 
 }  // namespace

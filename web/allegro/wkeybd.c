@@ -14,7 +14,8 @@ static KEYBOARD_DRIVER keyboard_web =
    empty_string,
    empty_string,
    "Web keyboard",
-   FALSE, /* the library repeats held keys itself; the page sends no repeats */
+   FALSE, /* no repeats: the library repeats only for drivers that ask it to,
+             and the page sends a held key's press once */
    web_keyboard_init,
    web_keyboard_exit,
    NULL, /* poll */
@@ -97,12 +98,37 @@ static int key_character(int scancode, int character)
 
 
 
+/* the page's mark on the right Shift, Control and Alt */
+#define DOM_RIGHT_HAND 0x100
+
+
+
+/* key_scancode:
+ *  The scancode of a DOM key code; left and right modifiers are two keys.
+ */
+static int key_scancode(int dom_code)
+{
+   int scancode = dom_to_scancode[dom_code & 0xFF];
+
+   if (dom_code & DOM_RIGHT_HAND) {
+      switch (scancode) {
+         case KEY_LSHIFT:    return KEY_RSHIFT;
+         case KEY_LCONTROL:  return KEY_RCONTROL;
+         case KEY_ALT:       return KEY_ALTGR;
+      }
+   }
+
+   return scancode;
+}
+
+
+
 /* web_key_handler:
  *  Called from the background thread with each key event of the page.
  */
 static void web_key_handler(int pressed, int dom_code, int character)
 {
-   int scancode = dom_to_scancode[dom_code & 0xFF];
+   int scancode = key_scancode(dom_code);
 
    if (!scancode)
       return;

@@ -36,10 +36,17 @@
     status.textContent = text;
   }
 
+  // Where the game plays, for a browser that cannot play it.
+  const BROWSERS = 'Quarryfuse plays in current Chromium, Firefox and Safari and the browsers ' +
+                   'built on them; not in GNOME Web or other WebKitGTK and WPE browsers.';
+
   // missing: what this browser lacks for the game, in plain words, or ''.
   function missing() {
     if (typeof WebAssembly !== 'object')
-      return 'This browser cannot run WebAssembly, which Quarryfuse needs.';
+      return 'This browser cannot run WebAssembly, which Quarryfuse needs. ' + BROWSERS;
+    if (window.crossOriginIsolated && typeof SharedArrayBuffer !== 'function')
+      return 'This browser keeps shared memory (SharedArrayBuffer) from the page even though ' +
+             'the page is cross-origin isolated, and Quarryfuse\'s threads need it. ' + BROWSERS;
     if (!window.crossOriginIsolated || typeof SharedArrayBuffer !== 'function')
       return 'Quarryfuse needs threads shared with the page, which this browser allows only ' +
              'on a cross-origin isolated page: the site must be served with the headers ' +
@@ -47,7 +54,8 @@
     try {
       new WebAssembly.Memory({initial: 1, maximum: 1, shared: true});
     } catch (e) {
-      return 'This browser cannot share WebAssembly memory between threads, which Quarryfuse needs.';
+      return 'This browser cannot share WebAssembly memory between threads, which Quarryfuse ' +
+             'needs. ' + BROWSERS;
     }
     return '';
   }
@@ -207,6 +215,22 @@
            Math.floor(a.y / CELL) === Math.floor(b.y / CELL);
   }
 
+  // tapKey: a tap while the game's pointer was away. On the desktop a key
+  // pressed while the game waits for one, or while the end screen's mesh
+  // is drawn (it is kept until the wait begins), ends the wait; a tap
+  // there is that key. The pointer is also away for a moment around each
+  // picture the game shows in play: a tap that finds it back by the lift
+  // was meant for the board, and is a click.
+  function tapKey(from, to) {
+    if (pointerShown()) {
+      if (sameCell(from, to))
+        click(LEFT, from, to);
+      return;
+    }
+    send(KEY_DOWN, DOM_SPACE, 32, 0);
+    send(KEY_UP, DOM_SPACE, 0, 0);
+  }
+
   function touchDown(event) {
     if (!event.isPrimary || finger)
       return;  // a second finger is not the player's
@@ -215,8 +239,7 @@
               since: event.timeStamp};
     canvas.setPointerCapture(event.pointerId);
     if (!pointerShown()) {
-      finger.done = finger.key = true;
-      send(KEY_DOWN, DOM_SPACE, 32, 0);
+      finger.done = finger.key = true;  // a key, if the pointer is still away at the lift
       return;
     }
     send(MOUSE, at.x, at.y, 0);
@@ -247,8 +270,8 @@
     const held = event.timeStamp - finger.since >= LONG_PRESS_MS;
     if (event.type === 'pointerup' && !finger.done)
       click(held ? RIGHT : LEFT, finger.from, place(event));
-    if (finger.key)
-      send(KEY_UP, DOM_SPACE, 0, 0);
+    if (finger.key && event.type === 'pointerup')
+      tapKey(finger.from, place(event));
     finger = null;
   }
 
@@ -304,17 +327,39 @@
     return event.key.length === 1 ? event.key.codePointAt(0) : 0;
   }
 
+  // The keys kept from the browser during play: those that would scroll
+  // the page or leave it, and the ones the game stops or starts on. Every
+  // other key does what it does on any page (F5, F11, F12, the system's
+  // shortcuts), and every key still reaches the game.
+  const PAGE_KEYS = new Set([' ', 'Spacebar', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+                             'PageUp', 'PageDown', 'Home', 'End', 'Backspace', 'Escape', 'Enter']);
+  const RIGHT_HAND = 0x100;  // marks the right Shift, Control or Alt to the library
+
+  function keptFromBrowser(event) {
+    return !event.ctrlKey && !event.metaKey && !event.altKey && PAGE_KEYS.has(event.key);
+  }
+
+  // domCode: the key's DOM code, with the right-hand modifiers told apart.
+  function domCode(event) {
+    return event.keyCode | (event.location === KeyboardEvent.DOM_KEY_LOCATION_RIGHT ? RIGHT_HAND : 0);
+  }
+
+  // Once the game has ended, the keys are the page's buttons' again.
   function keyDown(event) {
-    if (event.ctrlKey || event.metaKey)
-      return;  // the browser's own shortcuts
-    event.preventDefault();
+    if (!heap32)
+      return;
+    if (keptFromBrowser(event))
+      event.preventDefault();
     if (!event.repeat)
-      send(KEY_DOWN, event.keyCode, character(event), 0);
+      send(KEY_DOWN, domCode(event), character(event), 0);
   }
 
   function keyUp(event) {
-    event.preventDefault();
-    send(KEY_UP, event.keyCode, 0, 0);
+    if (!heap32)
+      return;
+    if (keptFromBrowser(event))
+      event.preventDefault();
+    send(KEY_UP, domCode(event), 0, 0);
   }
 
   // letGo: the page lost the focus; nothing stays held.
@@ -366,6 +411,32 @@
 
   const REFUSED = 'This browser refuses the service worker that Quarryfuse needs on this ' +
                   'site (as some private windows do). Open the game in an ordinary window.';
+  const INSECURE = 'Quarryfuse needs a secure page for its threads: open it from an https:// ' +
+                   'address (or from this computer).';
+  const START_WAIT_MS = 60000;  // a start this slow is told, though it may still come
+  const LOADING = status.textContent;
+
+  // starting: the game has not yet started nor ended.
+  function starting() {
+    return !heap32 && again.hidden;
+  }
+
+  // Whatever goes wrong before the game has started, a script or worker
+  // that fails to load or a promise rejected, ends in words on the page,
+  // not in "Loading" for ever.
+  function startFailed(what) {
+    if (starting())
+      failed(String(what || 'an unknown error') + '. Reload the page to try again.');
+  }
+
+  function watchStart() {
+    window.addEventListener('error', (event) => startFailed(event.message || (event.error && event.error.message)));
+    window.addEventListener('unhandledrejection', (event) => startFailed(event.reason && (event.reason.message || event.reason)));
+    setTimeout(() => {
+      if (starting() && canvas.hidden && status.textContent === LOADING)
+        say('Quarryfuse has not started after a minute. Reload the page to try again.');
+    }, START_WAIT_MS);
+  }
 
   // isolate: the site's service worker keeps the files for play without
   // a network and, on a host that cannot send them, adds the isolation
@@ -387,12 +458,22 @@
     return 'reloading';
   }
 
+  // The first page of a visit to a host without the isolation headers,
+  // once it has loaded itself again through the service worker, stays in
+  // the browser's back/forward cache, and Chromium brings it back, not
+  // isolated, on the next reload, with the host there or gone. Brought
+  // back, it loads once more, through the worker.
+  function comeBack(event) {
+    if (event.persisted && !window.crossOriginIsolated)
+      location.reload();
+  }
+
   async function load() {
     const worker = await isolate();
     if (worker === 'reloading')
       return;
     if (worker === 'refused' && !window.crossOriginIsolated) {
-      say(REFUSED);
+      say(window.isSecureContext ? REFUSED : INSECURE);
       return;
     }
     const lacking = missing();
@@ -403,7 +484,7 @@
     window.Module = {
       onRuntimeInitialized: started,
       onExit: ended,
-      onAbort: failed,
+      onAbort: (what) => failed(String(what)),
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
     };
@@ -416,5 +497,7 @@
   again.addEventListener('click', () => location.reload());
   if (window.matchMedia('(any-pointer: coarse)').matches)
     quit.hidden = false;  // a touch screen has no Escape
-  load();
+  window.addEventListener('pageshow', comeBack);
+  watchStart();
+  load().catch((e) => startFailed(e && (e.message || e)));
 })();
