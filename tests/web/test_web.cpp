@@ -520,10 +520,19 @@ TEST_P(WebPhone, EndingTheGameByTouchTakesASecondTap)
    browser->command("tapon #quit");
    EXPECT_TRUE(wait_for([&] { return ended(); }, PICTURE_MS))
       << "the page shows: " << browser->command("text #status");
+}
+
+// Play off the usual path, in the browsers puppeteer drives: the host
+// taken away, and the page's own buttons.
+class WebGameOffline : public WebGame {};
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebGameOffline, ::testing::Values("chromium", "firefox"),
+                         [](const auto &row) { return std::string(row.param); });
+
 // After one visit to a host that sends no isolation header, the host goes
 // away: the page comes back from the service worker's files, isolated, and
 // plays.
-TEST_P(WebGame, PlaysWithTheHostGoneAfterOneVisitToAPlainHost)
+TEST_P(WebGameOffline, PlaysWithTheHostGoneAfterOneVisitToAPlainHost)
 {
    begin(GetParam(), "", "plain");
    expect_screen(title_frame(), "the title of the first visit", NOWHERE, START_MS);
@@ -535,7 +544,7 @@ TEST_P(WebGame, PlaysWithTheHostGoneAfterOneVisitToAPlainHost)
 
 // With the game ended the keys are the page's again: Enter on the focused
 // "Play again" button starts a new game.
-TEST_P(WebGame, EnterOnPlayAgainStartsANewGame)
+TEST_P(WebGameOffline, EnterOnPlayAgainStartsANewGame)
 {
    start_play();
    browser->command("key Escape 300");
@@ -597,18 +606,33 @@ protected:
       expect_screen(title_frame(), what, NOWHERE, START_MS);
    }
 
-   // served_from: every file the page gets comes from the one build.
-   void expect_served_from(const std::string &id)
+   // served_build: the build every file the page gets comes from, or a
+   // test failure and "" if they come from more than one. The service
+   // worker's own script is not among them: the browser always asks the
+   // host for it, to find a new build.
+   std::string served_build()
    {
       std::string served = browser->command("served");
       std::istringstream files(served);
-      std::string file;
-      int count = 0;
+      std::string file, id;
       while (files >> file) {
-         count++;
-         EXPECT_EQ(file.substr(file.find('=') + 1), id) << file << " of " << served;
+         if (file.rfind("sw.js=", 0) == 0)
+            continue;
+         std::string from = file.substr(file.find('=') + 1);
+         if (id.empty())
+            id = from;
+         if (from != id) {
+            ADD_FAILURE() << "the page mixes two builds: " << served;
+            return "";
+         }
       }
-      EXPECT_GT(count, 0);
+      EXPECT_FALSE(id.empty()) << "no file served";
+      return id;
+   }
+
+   void expect_served_from(const std::string &id)
+   {
+      EXPECT_EQ(served_build(), id);
    }
 };
 
@@ -630,9 +654,17 @@ TEST_F(WebHost, ASecondBuildReachesThePlayerWholeAndAloneInItsCache)
       browser->command("reload");
       return browser->command("waiting") == "true";
    }, 30000)) << "the second build's service worker was not installed";
-   browser->command("reopen");
-   expect_title("the second build's title");
+   // The waiting worker takes over once no page of the first build is
+   // open; a page opened while the closed one is still going away gets the
+   // first build, whole, and the next one the second.
+   std::string got;
+   EXPECT_TRUE(wait_for([&] {
+      browser->command("reopen");
+      got = served_build();
+      return got == "second" || got.empty();
+   }, 30000)) << "still the " << got << " build after the first build's page closed";
    expect_served_from("second");
+   expect_title("the second build's title");
    std::string kept = browser->command("caches");
    size_t at = kept.find("\"marks\"");
    EXPECT_NE(at, std::string::npos) << kept;
