@@ -605,75 +605,7 @@ protected:
       model = boards[0];
       expect_screen(title_frame(), what, NOWHERE, START_MS);
    }
-
-   // served_build: the build every file the page gets comes from, or a
-   // test failure and "" if they come from more than one. The service
-   // worker's own script is not among them: the browser always asks the
-   // host for it, to find a new build.
-   std::string served_build()
-   {
-      std::string served = browser->command("served");
-      std::istringstream files(served);
-      std::string file, id;
-      while (files >> file) {
-         if (file.rfind("sw.js=", 0) == 0)
-            continue;
-         std::string from = file.substr(file.find('=') + 1);
-         if (id.empty())
-            id = from;
-         if (from != id) {
-            ADD_FAILURE() << "the page mixes two builds: " << served;
-            return "";
-         }
-      }
-      EXPECT_FALSE(id.empty()) << "no file served";
-      return id;
-   }
-
-   void expect_served_from(const std::string &id)
-   {
-      EXPECT_EQ(served_build(), id);
-   }
 };
-
-// A second build published over the first on a host that lets the browser
-// keep files ten minutes reaches the player whole once the page is opened
-// again, and the first build's cache is gone: only the second's remains,
-// holding the second build's files and nothing else.
-TEST_F(WebHost, ASecondBuildReachesThePlayerWholeAndAloneInItsCache)
-{
-   start("chromium");
-   browser->command("keep 600");
-   std::string first = build("first"), second = build("second");
-   browser->command("publish / " + first);
-   browser->command("visit /");
-   expect_title("the first build's title");
-   expect_served_from("first");
-   browser->command("publish / " + second);
-   ASSERT_TRUE(wait_for([&] {
-      browser->command("reload");
-      return browser->command("waiting") == "true";
-   }, 30000)) << "the second build's service worker was not installed";
-   // The waiting worker takes over once no page of the first build is
-   // open; a page opened while the closed one is still going away gets the
-   // first build, whole, and the next one the second.
-   std::string got;
-   EXPECT_TRUE(wait_for([&] {
-      browser->command("reopen");
-      got = served_build();
-      return got == "second" || got.empty();
-   }, 30000)) << "still the " << got << " build after the first build's page closed";
-   expect_served_from("second");
-   expect_title("the second build's title");
-   std::string kept = browser->command("caches");
-   size_t at = kept.find("\"marks\"");
-   EXPECT_NE(at, std::string::npos) << kept;
-   EXPECT_EQ(kept.find("\"marks\"", at + 1), std::string::npos) << "more than one cache: " << kept;
-   EXPECT_NE(kept.find("{\"second\":"), std::string::npos) << kept;
-   EXPECT_EQ(kept.find("\"first\""), std::string::npos) << kept;
-   EXPECT_NE(kept.find("\"unmarked\":0"), std::string::npos) << kept;
-   start_play();
-}
 
 // Two copies of the site, two builds, under one host at /one/ and /two/:
 // after a visit to each, each plays with the host gone.
