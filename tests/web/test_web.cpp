@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -259,17 +260,28 @@ TEST_F(WebPlay, AButtonHeldWhenThePageLosesTheFocusIsLetGo)
    expect_screen(frame_of(model, false), "a flag after coming back");
 }
 
-TEST(WebPage, ABrowserThatRefusesServiceWorkersIsToldSo)
+// page_says: what a page that cannot play says in place of the board,
+// once it says something with one of the awaited words; the board stays
+// hidden.
+std::string page_says(const char *name, const char *mode,
+                      std::initializer_list<const char *> awaited)
 {
-   BrowserRun browser("firefox-without-workers", FIXED_TIME);
-   browser.command("open plain");
+   BrowserRun browser(name, FIXED_TIME);
+   browser.command(std::string("open ") + mode);
    std::string said;
    wait_for([&] {
       said = browser.command("text #status");
-      return said.find("service worker") != std::string::npos;
+      return std::any_of(awaited.begin(), awaited.end(),
+                         [&](const char *words) { return said.find(words) != std::string::npos; });
    }, START_MS);
-   EXPECT_NE(said.find("private windows"), std::string::npos) << said;
    EXPECT_EQ(browser.command("text #screen"), "hidden");
+   return said;
+}
+
+TEST(WebPage, ABrowserThatRefusesServiceWorkersIsToldSo)
+{
+   std::string said = page_says("firefox-without-workers", "plain", {"service worker"});
+   EXPECT_NE(said.find("private windows"), std::string::npos) << said;
 }
 
 TEST(WebPage, InstallsFromItsManifestWithItsIcons)
@@ -424,16 +436,9 @@ INSTANTIATE_TEST_SUITE_P(Turns, WebPhone, ::testing::Values("upright", "sideways
 // isolated one: the page says that, in place of the game.
 TEST(WebPage, WebKitWithoutSharedMemoryIsToldSo)
 {
-   BrowserRun browser("webkit-stock", FIXED_TIME);
-   browser.command("open");
-   std::string said;
-   bool told = wait_for([&] {
-      said = browser.command("text #status");
-      return said.find("SharedArrayBuffer") != std::string::npos ||
-             said.find("shared memory") != std::string::npos;
-   }, START_MS);
-   EXPECT_TRUE(told) << "the page says: " << said;
-   EXPECT_EQ(browser.command("text #screen"), "hidden");
+   std::string said = page_says("webkit-stock", "isolate", {"SharedArrayBuffer", "shared memory"});
+   EXPECT_TRUE(said.find("SharedArrayBuffer") != std::string::npos ||
+               said.find("shared memory") != std::string::npos) << "the page says: " << said;
 }
 
 // A finger's timings, and a second finger: held about 600 ms it flags;
@@ -632,17 +637,10 @@ TEST_F(WebHost, TwoCopiesUnderOneHostEachPlayOffline)
 // WebKitGTK does: the page says so, and where the game plays.
 TEST(WebPage, AnIsolatedBrowserWithoutSharedMemoryIsToldSo)
 {
-   BrowserRun browser("firefox-without-shared-memory", FIXED_TIME);
-   browser.command("open");
-   std::string said;
-   wait_for([&] {
-      said = browser.command("text #status");
-      return said.find("SharedArrayBuffer") != std::string::npos;
-   }, START_MS);
+   std::string said = page_says("firefox-without-shared-memory", "isolate", {"SharedArrayBuffer"});
    for (const char *words : {"shared memory (SharedArrayBuffer)", "cross-origin isolated",
                              "current Chromium, Firefox and Safari", "not in GNOME Web"})
       EXPECT_NE(said.find(words), std::string::npos) << words << " in: " << said;
-   EXPECT_EQ(browser.command("text #screen"), "hidden");
 }
 
 // The page's Content-Security-Policy is in force: what it forbids, tried
