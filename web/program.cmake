@@ -38,7 +38,22 @@ function(web_site target site_dir)
             -DRSVG=${RSVG_CONVERT} -P ${CMAKE_SOURCE_DIR}/web/site.cmake
     DEPENDS ${target} ${sources} ${CMAKE_SOURCE_DIR}/web/site.cmake
     VERBATIM)
+  add_dependencies(${target}_site web_shared_layout)
 endfunction()
+
+# The page reads the library's shared state at word offsets of its own;
+# building any site checks each against the C layout.
+set(layout_check ${CMAKE_BINARY_DIR}/shared_layout.c)
+add_custom_command(OUTPUT ${layout_check}.checked
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${CMAKE_SOURCE_DIR}/web/site/page.js -DOUT=${layout_check}
+          -P ${CMAKE_SOURCE_DIR}/web/layout.cmake
+  COMMAND ${CMAKE_CXX_COMPILER} -x c -std=c11 -fsyntax-only -pthread
+          -I${QUARRYFUSE_ALLEGRO_PREFIX}/include -I${CMAKE_SOURCE_DIR}/web/allegro ${layout_check}
+  COMMAND ${CMAKE_COMMAND} -E touch ${layout_check}.checked
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/site/page.js ${CMAKE_SOURCE_DIR}/web/allegro/aintweb.h
+          ${CMAKE_SOURCE_DIR}/web/layout.cmake
+  VERBATIM)
+add_custom_target(web_shared_layout DEPENDS ${layout_check}.checked)
 
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 set(QUARRYFUSE_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the site is assembled")

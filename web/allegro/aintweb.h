@@ -6,6 +6,10 @@
  *  input events into a ring that the library's background thread drains
  *  every 10 ms; the library draws into a framebuffer that the page copies
  *  into its canvas whenever the frame count has moved.
+ *
+ *  The page reads both structures as 32-bit words at offsets that its
+ *  glue names; building the site checks each name against this layout,
+ *  so a field moved here fails the build, not the game.
  */
 
 #ifndef AINTWEB_H
@@ -26,15 +30,16 @@
 /* the ring: the page advances head, the background thread tail */
 typedef struct WEB_INPUT
 {
-   volatile int head;
-   volatile int tail;
+   unsigned int head;           /* atomic: release by the writer, acquire by the reader */
+   unsigned int tail;
    int event[WEB_QUEUE_SIZE][4];
 } WEB_INPUT;
 
 /* the screen as the page sees it */
 typedef struct WEB_SCREEN
 {
-   volatile int frame;          /* moves on after every drawing on the screen */
+   unsigned int frame;          /* moves on after every drawing on the screen:
+                                   atomic, release order, read with acquire */
    int w, h;                    /* 0 while no mode is set */
    int depth;
    int pitch;                   /* bytes from one row to the next */

@@ -62,13 +62,25 @@ WEB_SCREEN _web_screen;
 
 
 
+/* next_frame:
+ *  Moves the frame count on. Two threads draw (the game's and the one that
+ *  draws the pointer), so the count is one atomic step, and it publishes
+ *  every pixel written before it to the page that reads it.
+ */
+static void next_frame(void)
+{
+   __atomic_fetch_add(&_web_screen.frame, 1, __ATOMIC_RELEASE);
+}
+
+
+
 /* web_write_line:
  *  The bank switcher for writing: the line's address, after marking the
  *  screen as being drawn on.
  */
 static uintptr_t web_write_line(BITMAP *bmp, int line)
 {
-   _web_screen.frame++;
+   next_frame();
    return (uintptr_t)bmp->line[line];
 }
 
@@ -82,7 +94,7 @@ static uintptr_t web_write_line(BITMAP *bmp, int line)
 static void web_unwrite_line(BITMAP *bmp)
 {
    (void)bmp;
-   _web_screen.frame++;
+   next_frame();
 }
 
 
@@ -163,7 +175,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    _web_screen.depth = color_depth;
    _web_screen.h = h;
    __atomic_store_n(&_web_screen.w, w, __ATOMIC_RELEASE);
-   _web_screen.frame++;
+   next_frame();
 
    return b;
 }
@@ -179,7 +191,7 @@ static void web_gfx_exit(BITMAP *b)
    __atomic_store_n(&_web_screen.w, 0, __ATOMIC_RELEASE);
    _AL_FREE((void *)_web_screen.pixels);
    _web_screen.pixels = 0;
-   _web_screen.frame++;
+   next_frame();
 }
 
 

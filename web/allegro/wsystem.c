@@ -143,7 +143,8 @@ static int web_sysdrv_init(void)
    }
 
    /* Input that came before the library started is not the game's. */
-   _web_input.tail = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
+   __atomic_store_n(&_web_input.tail, __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE),
+                    __ATOMIC_RELEASE);
    delivered_x = delivered_y = -1;
    delivered_buttons = 0;
 
@@ -383,8 +384,8 @@ static int take(const int *event, WEB_TICK *tick)
 void _web_drain_input(void)
 {
    WEB_TICK tick;
-   int head = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
-   int tail = _web_input.tail;
+   unsigned int head = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
+   unsigned int tail = _web_input.tail;
 
    memset(&tick, 0, sizeof(tick));
 

@@ -5,8 +5,14 @@
 'use strict';
 
 (function () {
+  // The library's shared state, in 32-bit words as it lays it out (the
+  // site's build checks every one of these against its C structures).
   const KEY_DOWN = 1, KEY_UP = 2, MOUSE = 3, RELEASE_ALL = 4;  // ring events
   const QUEUE_SIZE = 256;                                      // events in the ring
+  const RING_HEAD = 0, RING_TAIL = 1, RING_EVENT = 2, EVENT_WORDS = 4;
+  const SCREEN_FRAME = 0, SCREEN_W = 1, SCREEN_H = 2, SCREEN_DEPTH = 3, SCREEN_PITCH = 4;
+  const SCREEN_PIXELS = 5, SCREEN_R_SHIFT = 6, SCREEN_G_SHIFT = 7, SCREEN_B_SHIFT = 8;
+  const SCREEN_POINTER_SHOWN = 9;
   const LEFT = 1, RIGHT = 2;                                   // the library's button bits
   const DOM_SPACE = 32, DOM_ESCAPE = 27;                       // DOM key codes
   const LONG_PRESS_MS = 500;     // a finger held this long flags
@@ -24,7 +30,7 @@
   const quit = document.getElementById('quit');
   const context = canvas.getContext('2d');
 
-  let heap32 = null;   // the program's memory, as 32-bit words
+  let heap = null;     // the program's memory, as unsigned 32-bit words
   let ring = 0;        // word index of the input ring
   let screen = 0;      // word index of the screen's state
   let shownFrame = -1; // the frame count of the picture in the canvas
@@ -62,18 +68,18 @@
 
   // send: one event into the ring; dropped if the game has fallen behind.
   function send(kind, a, b, c) {
-    if (!heap32)
+    if (!heap)
       return;
-    const head = Atomics.load(heap32, ring);
-    const tail = Atomics.load(heap32, ring + 1);
-    if (head - tail >= QUEUE_SIZE)
+    const head = Atomics.load(heap, ring + RING_HEAD);
+    const tail = Atomics.load(heap, ring + RING_TAIL);
+    if ((head - tail) >>> 0 >= QUEUE_SIZE)
       return;
-    const at = ring + 2 + 4 * (head & (QUEUE_SIZE - 1));
-    heap32[at] = kind;
-    heap32[at + 1] = a;
-    heap32[at + 2] = b;
-    heap32[at + 3] = c;
-    Atomics.store(heap32, ring, head + 1);
+    const at = ring + RING_EVENT + EVENT_WORDS * (head & (QUEUE_SIZE - 1));
+    heap[at] = kind;
+    heap[at + 1] = a;
+    heap[at + 2] = b;
+    heap[at + 3] = c;
+    Atomics.store(heap, ring + RING_HEAD, head + 1);
   }
 
   // --- pictures out ---
@@ -92,7 +98,7 @@
       fit();
     }
     const out = image.data;
-    const bytes = new Uint8Array(heap32.buffer);
+    const bytes = new Uint8Array(heap.buffer);
     const size = depth === 24 ? 3 : depth === 32 ? 4 : 2;
     const green = depth === 16 ? scale6 : scale5;
     for (let y = 0, o = 0; y < h; y++) {
@@ -115,14 +121,16 @@
 
   // show: each animation frame, the screen again if it has been drawn on.
   function show() {
-    if (!heap32)
+    if (!heap)
       return;  // the game has ended
-    const frame = Atomics.load(heap32, screen);
-    const w = Atomics.load(heap32, screen + 1);
+    const frame = Atomics.load(heap, screen + SCREEN_FRAME);
+    const w = Atomics.load(heap, screen + SCREEN_W);
     if (w > 0 && frame !== shownFrame) {
       shownFrame = frame;
-      copy(w, heap32[screen + 2], heap32[screen + 3], heap32[screen + 4], heap32[screen + 5] >>> 0,
-           {r: heap32[screen + 6], g: heap32[screen + 7], b: heap32[screen + 8]});
+      copy(w, heap[screen + SCREEN_H], heap[screen + SCREEN_DEPTH], heap[screen + SCREEN_PITCH],
+           heap[screen + SCREEN_PIXELS],
+           {r: heap[screen + SCREEN_R_SHIFT], g: heap[screen + SCREEN_G_SHIFT],
+            b: heap[screen + SCREEN_B_SHIFT]});
       canvas.hidden = false;
       say('');
     }
@@ -201,7 +209,7 @@
   // pointerShown: whether the game shows its pointer; it hides it while
   // it waits for a key, on the title and the end screen.
   function pointerShown() {
-    return heap32[screen + 9] !== 0;
+    return heap[screen + SCREEN_POINTER_SHOWN] !== 0;
   }
 
   // A finger on the board: a tap is a left click, a finger held still a
@@ -346,7 +354,7 @@
 
   // Once the game has ended, the keys are the page's buttons' again.
   function keyDown(event) {
-    if (!heap32)
+    if (!heap)
       return;
     if (keptFromBrowser(event))
       event.preventDefault();
@@ -355,7 +363,7 @@
   }
 
   function keyUp(event) {
-    if (!heap32)
+    if (!heap)
       return;
     if (keptFromBrowser(event))
       event.preventDefault();
@@ -388,15 +396,15 @@
   // --- the program ---
 
   function started() {
-    heap32 = new Int32Array(Module.HEAPU8.buffer);
-    ring = Module._web_input_ring() >> 2;
-    screen = Module._web_screen_state() >> 2;
+    heap = new Uint32Array(Module.HEAPU8.buffer);
+    ring = Module._web_input_ring() >>> 2;
+    screen = Module._web_screen_state() >>> 2;
     listen();
     requestAnimationFrame(show);
   }
 
   function ended() {
-    heap32 = null;
+    heap = null;
     canvas.hidden = true;
     quit.hidden = true;
     say('The game has ended.');
@@ -418,7 +426,7 @@
 
   // starting: the game has not yet started nor ended.
   function starting() {
-    return !heap32 && again.hidden;
+    return !heap && again.hidden;
   }
 
   // Whatever goes wrong before the game has started, a script or worker
