@@ -38,8 +38,8 @@
 //   build DIR ID               another build of the site in DIR, each file marked with ID
 //   publish PREFIX DIR         the host serves DIR at the path PREFIX
 //   visit PATH                 the tab goes to the host's page at the path
-//   reopen                     the tab closed and its page opened in a new one
-//   waiting                    whether a new service worker waits for the old one's pages
+//   close                      the tab closed, an empty one in its place
+//   workers                    the site's service workers running: BUILD:STATE each
 //   caches                     the origin's caches and the build marks in them, as JSON
 //   served                     the build mark of each site file as the page gets it
 //   tall / scrolled / inner    the page made taller than the window; how far it is
@@ -199,6 +199,7 @@ let server = null;
 let finger = null;
 let secondFinger = null;
 let loads = 0;  // pages loaded in this tab
+const buildNames = new Map();  // each build id of the build command's sites, and its name
 
 // newPage: a tab of its own, telling what its page says to the console.
 async function newPage() {
@@ -417,6 +418,7 @@ const commands = {
                            '-DRSVG=rsvg-convert', '-P', path.join(webDir, 'site.cmake')]);
     for (const name of fs.readdirSync(dir).filter((n) => n.endsWith('.png') || n === 'sw.js'))
       markFile(name);
+    buildNames.set(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').match(/PLACE \+ '(\w+)'/)[1], id);
     return '';
   },
   // publish PREFIX DIR: the host serves the folder at that path.
@@ -428,19 +430,31 @@ const commands = {
     await page.goto(`http://127.0.0.1:${host.port}${pathname}`);
     return '';
   },
-  // reopen: the tab closed, and the page it showed opened in a new one.
-  async reopen() {
-    const url = page.url();
-    await page.close();
+  // close: the tab closed, so that no page of the site is open, and an
+  // empty tab in its place.
+  async close() {
+    const old = page;
     page = await newPage();
-    await page.goto(url);
+    await old.close();
     return '';
   },
-  // waiting: whether a new service worker has been installed and waits
-  // for the pages of the one before to close.
-  async waiting() {
-    return String(await page.evaluate(async () =>
-      Boolean((await navigator.serviceWorker.getRegistration())?.waiting)));
+  // workers: each service worker of the site that runs now, as the build
+  // it was made for (the name its build command was given, or its build
+  // id) and its state: "second:installed first:activated". Read from the
+  // workers themselves, so that no page needs to be open. A worker being
+  // stopped never answers, and is left out after a second.
+  async workers() {
+    const found = [];
+    for (const target of browser.targets().filter((t) => t.type() === 'service_worker')) {
+      const asked = target.worker().then((worker) =>
+        worker.evaluate(() => [CACHE, self.serviceWorker.state]));
+      const answer = await Promise.race([asked, sleep(1000)]).catch(() => undefined);
+      if (!answer)
+        continue;
+      const id = answer[0].slice(answer[0].lastIndexOf(' ') + 1);
+      found.push(`${buildNames.get(id) || id}:${answer[1]}`);
+    }
+    return found.join(' ');
   },
   // caches: JSON: each cache of the site's origin, with the build marks
   // found in its files and how many files carry none.
