@@ -407,14 +407,31 @@ TEST_P(WebPhone, TheBoardFillsTheScreenCrispAndTouchPlaysIt)
    usleep(700000);  // past the long press: no flag either
    expect_screen(frame_of(model, false), "nothing after a slide", under_pointer());
 
-   // A tap opens what the rules say, on the cell drawn under the finger.
+   // Where a finger lifts decides, as with the mouse: one that slides away
+   // and comes back to its cell still counts. Away past the long press,
+   // then back and lifted, it flags.
+   touch(5, 19);
+   browser->command("slide " + at(6, 19));
+   usleep(700000);
+   browser->command("slide " + at(5, 19));
+   browser->command("lift");
+   model.other(5, 19);
+   expect_screen(frame_of(model, false), "a flag from a finger slid away and back", under_pointer());
+
+   // A tap opens what the rules say, on the cell drawn under the finger,
+   // though it slid to the next cell and back on the way.
    Flags flags{};
    flags[fx + BOARD_SIZE * fy] = true;
+   flags[5 + BOARD_SIZE * 19] = true;
    int i = 0;
    while (i < CELL_COUNT && !telling(runs, i, flags))
       i++;
    ASSERT_LT(i, CELL_COUNT);
-   tap(i % BOARD_SIZE, i / BOARD_SIZE);
+   const int cx = i % BOARD_SIZE, cy = i / BOARD_SIZE;
+   touch(cx, cy);
+   browser->command("slide " + at(cx < BOARD_SIZE - 1 ? cx + 1 : cx - 1, cy));
+   browser->command("slide " + at(cx, cy));
+   browser->command("lift");
    std::vector<Frame> pictures = first_pictures(runs, i, flags);
    size_t seen = shown_picture(pictures, [&](const Frame &f) {
       return mismatches(f, under_pointer()) == 0;
@@ -610,7 +627,83 @@ protected:
       model = boards[0];
       expect_screen(title_frame(), what, NOWHERE, START_MS);
    }
+
+   // served_build: the build every file the page gets comes from, or a
+   // test failure and "" if they come from more than one. The service
+   // worker's own script is not among them: the browser always asks the
+   // host for it, to find a new build.
+   std::string served_build()
+   {
+      std::string served = browser->command("served");
+      std::istringstream files(served);
+      std::string file, id;
+      while (files >> file) {
+         if (file.rfind("sw.js=", 0) == 0)
+            continue;
+         std::string from = file.substr(file.find('=') + 1);
+         if (id.empty())
+            id = from;
+         if (from != id) {
+            ADD_FAILURE() << "the page mixes two builds: " << served;
+            return "";
+         }
+      }
+      EXPECT_FALSE(id.empty()) << "no file served";
+      return id;
+   }
+
+   // wait_for_worker: whether a service worker of the build comes to one
+   // of the states (" installed activated") within the time.
+   bool wait_for_worker(const std::string &id, const std::string &states, int timeout_ms)
+   {
+      return wait_for([&] {
+         std::istringstream workers(browser->command("workers"));
+         std::string worker;
+         while (workers >> worker)
+            if (worker.rfind(id + ":", 0) == 0 &&
+                states.find(" " + worker.substr(id.size() + 1)) != std::string::npos)
+               return true;
+         return false;
+      }, timeout_ms);
+   }
 };
+
+// A second build published over the first on a host that lets the browser
+// keep files ten minutes: the page open meanwhile keeps the first build,
+// whole; once it is closed, the second build's worker takes over, the page
+// opened again gets the second build, whole, and only the second build's
+// cache remains, holding its files and nothing else.
+TEST_F(WebHost, ASecondBuildReachesThePlayerWholeAndAloneInItsCache)
+{
+   start("chromium");
+   browser->command("keep 600");
+   std::string first = build("first"), second = build("second");
+   browser->command("publish / " + first);
+   browser->command("visit /");
+   expect_title("the first build's title");
+   EXPECT_EQ(served_build(), "first");
+
+   browser->command("publish / " + second);
+   browser->command("reload");
+   ASSERT_TRUE(wait_for_worker("second", " installed activated", 60000))
+      << "the second build's service worker was not installed: " << browser->command("workers");
+   EXPECT_EQ(served_build(), "first") << "the open page left its build";
+
+   browser->command("close");
+   ASSERT_TRUE(wait_for_worker("second", " activated", 60000))
+      << "the second build's service worker did not take over: " << browser->command("workers");
+   browser->command("visit /");
+   EXPECT_EQ(served_build(), "second");
+   expect_title("the second build's title");
+   std::string kept = browser->command("caches");
+   size_t at = kept.find("\"marks\"");
+   EXPECT_NE(at, std::string::npos) << kept;
+   EXPECT_EQ(kept.find("\"marks\"", at + 1), std::string::npos) << "more than one cache: " << kept;
+   EXPECT_NE(kept.find("{\"second\":"), std::string::npos) << kept;
+   EXPECT_EQ(kept.find("\"first\""), std::string::npos) << kept;
+   EXPECT_NE(kept.find("\"unmarked\":0"), std::string::npos) << kept;
+   start_play();
+}
 
 // Two copies of the site, two builds, under one host at /one/ and /two/:
 // after a visit to each, each plays with the host gone.

@@ -212,10 +212,12 @@
     return heap[screen + SCREEN_POINTER_SHOWN] !== 0;
   }
 
-  // A finger on the board: a tap is a left click, a finger held still a
-  // long press, which flags at once, and a finger that slides to another
-  // cell takes the click back, as the mouse does. While the game waits for
-  // a key, a tap is that key, and no press reaches the board.
+  // A finger on the board: a tap is a left click, a finger held on its
+  // cell a long press, which flags at once. As with the mouse, where the
+  // finger lifts decides: on another cell it takes the click back; back on
+  // its own after a slide away, it still clicks, or flags if it was down
+  // the long press's time. While the game waits for a key, a tap is that
+  // key, and no press reaches the board.
   let finger = null;   // {id, from, at, timer, done, key}
 
   function sameCell(a, b) {
@@ -252,6 +254,8 @@
     }
     send(MOUSE, at.x, at.y, 0);
     finger.timer = setTimeout(() => {
+      if (!sameCell(finger.at, finger.from))
+        return;  // away from its cell: its lift decides
       finger.done = true;
       click(RIGHT, finger.from, finger.from);
     }, LONG_PRESS_MS);
@@ -263,10 +267,6 @@
     finger.at = place(event);
     if (!finger.key)
       send(MOUSE, finger.at.x, finger.at.y, 0);  // the game's pointer follows the finger
-    if (!finger.done && !sameCell(finger.at, finger.from)) {
-      clearTimeout(finger.timer);
-      finger.done = true;  // slid away: nothing
-    }
   }
 
   function touchUp(event) {
@@ -276,10 +276,11 @@
     // A page busy past the half second may see the lift before its timer:
     // the finger's own times decide.
     const held = event.timeStamp - finger.since >= LONG_PRESS_MS;
-    if (event.type === 'pointerup' && !finger.done)
-      click(held ? RIGHT : LEFT, finger.from, place(event));
+    const lift = place(event);
+    if (event.type === 'pointerup' && !finger.done && sameCell(lift, finger.from))
+      click(held ? RIGHT : LEFT, finger.from, lift);
     if (finger.key && event.type === 'pointerup')
-      tapKey(finger.from, place(event));
+      tapKey(finger.from, lift);
     finger = null;
   }
 
