@@ -516,6 +516,44 @@ TEST_P(WebPhone, AFingersTimingsDecideAndASecondFingerChangesNothing)
    model.left(i % BOARD_SIZE, i / BOARD_SIZE);
 }
 
+// A tap on the end screen is a key, as it is on the title: it ends the
+// end screen, as a key does on the desktop, and reaches no board; the next
+// game's title waits for its own tap.
+TEST_P(WebPhone, ATapOnTheEndScreenIsAKey)
+{
+   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+   tap(3, 3);
+   finger_x = finger_y = 200;
+   expect_screen(frame_of(model, false), "a covered board", under_pointer());
+
+   int i = 0;
+   while (i < CELL_COUNT && !telling(runs, i))
+      i++;
+   ASSERT_LT(i, CELL_COUNT);
+   tap(i % BOARD_SIZE, i / BOARD_SIZE);
+   size_t seen = shown_picture(first_pictures(runs, i), [&](const Frame &f) {
+      return mismatches(f, under_pointer()) == 0;
+   });
+   ASSERT_LT(seen, runs.size()) << "a tap did not open cell " << i;
+   boards = runs[seen];
+   model = boards[0];
+   model.left(i % BOARD_SIZE, i / BOARD_SIZE);
+
+   auto [mx, my] = find([&](int, int, int cell) { return model.mine[cell]; });
+   tap(mx, my);
+   model.left(mx, my);
+   ASSERT_TRUE(model.lost());
+   expect_screen(end_frame(model), "the lost end screen", under_pointer(), 10000);
+
+   tap(3, 3);
+   model = boards[1];
+   expect_screen(title_frame(), "the next game's title after a tap on the end screen", NOWHERE, START_MS);
+   tap(3, 3);
+   finger_x = mx * 20 + 10;  // a key moves no pointer: it stays where the mine was tapped
+   finger_y = my * 20 + 10;
+   expect_screen(frame_of(model, false), "the next game's covered board", under_pointer());
+}
+
 // The touch control that ends the game: a stray tap only turns it into a
 // button that says what a second tap does, and it turns back after a
 // while, the game still in play; a second tap ends the game.
