@@ -6,6 +6,7 @@
 import http from 'node:http';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import zlib from 'node:zlib';
 import send from 'send';
 
 export const ISOLATION_HEADERS = {
@@ -24,6 +25,55 @@ function refuse(response, status, extra = {}) {
   response.end(http.STATUS_CODES[status] + '\n');
 }
 
+// Types worth compressing: text, scripts, WebAssembly, SVG, the manifest.
+const COMPRESSIBLE = /^(text\/|application\/(javascript|wasm|json|manifest\+json)|image\/svg\+xml)/;
+
+// compress: where the client takes gzip, the body of a whole file of a type
+// that compresses goes out gzip'd, decided as the body starts; never a
+// range, a HEAD, an error or a 304. Every answer says that it varies by
+// Accept-Encoding, so no cache hands the gzip'd body to a client that
+// cannot read it.
+function compress(request, response) {
+  response.setHeader('Vary', 'Accept-Encoding');
+  if (request.method !== 'GET' || request.headers.range ||
+      !/\bgzip\b/.test(request.headers['accept-encoding'] || ''))
+    return;
+  const {write, end} = response;
+  let gzip = null;
+  function begin() {
+    if (gzip !== null)
+      return gzip;
+    gzip = false;
+    if (response.statusCode !== 200 || response.headersSent ||
+        !COMPRESSIBLE.test(response.getHeader('Content-Type') || ''))
+      return gzip;
+    const tag = response.getHeader('ETag');
+    if (tag && !String(tag).startsWith('W/'))
+      response.setHeader('ETag', 'W/' + tag);  // the same file, other bytes
+    response.removeHeader('Content-Length');
+    response.setHeader('Content-Encoding', 'gzip');
+    gzip = zlib.createGzip();
+    gzip.on('data', (chunk) => write.call(response, chunk));
+    gzip.on('end', () => end.call(response));
+    gzip.on('drain', () => response.emit('drain'));
+    return gzip;
+  }
+  response.write = function (chunk, ...rest) {
+    const to = begin();
+    return to ? to.write(chunk) : write.call(this, chunk, ...rest);
+  };
+  response.end = function (chunk, ...rest) {
+    const to = begin();
+    if (!to)
+      return end.call(this, chunk, ...rest);
+    if (chunk !== undefined && typeof chunk !== 'function')
+      to.end(chunk);
+    else
+      to.end();
+    return this;
+  };
+}
+
 // siteServer: an HTTP server of the files under root. isolate: send the
 // isolation headers; a host without them is what the isolation fallback
 // of the site is for.
@@ -40,6 +90,7 @@ export function siteServer(root, {isolate = true} = {}) {
       refuse(response, 400);
       return;
     }
+    compress(request, response);
     send(request, pathname, {root, index: ['index.html'], dotfiles: 'deny', etag: true})
       .on('headers', (res) => {
         if (isolate)

@@ -2,8 +2,11 @@
 // the right types; everything else refused with a 4xx status, after which
 // it goes on serving.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
@@ -78,4 +81,55 @@ test('refuses what is not a plain read of the site, and goes on serving', async 
     assert.equal(response.status, 200, `serving after ${what}`);
     await response.text();
   }
+});
+
+// get: the answer's status, headers and body bytes as sent, asking with
+// the headers given.
+function get(pathname, headers) {
+  return new Promise((resolve, reject) => {
+    http.get({host: '127.0.0.1', port, path: pathname, headers}, (response) => {
+      const chunks = [];
+      response.on('data', (c) => chunks.push(c));
+      response.on('end', () => resolve({status: response.statusCode, headers: response.headers,
+                                        body: Buffer.concat(chunks)}));
+    }).on('error', reject);
+  });
+}
+
+// What compresses goes out gzip'd to a client that takes it, the same bytes
+// once unpacked; the rest, and every client that does not take gzip, gets
+// the file as it is. Every answer varies by Accept-Encoding.
+test('compresses what compresses, for clients that take gzip', async () => {
+  const cases = [
+    ['/', 'index.html', 'gzip, deflate, br', 'gzip'],
+    ['/quarryfuse.wasm', 'quarryfuse.wasm', 'gzip', 'gzip'],
+    ['/quarryfuse.js', 'quarryfuse.js', 'br;q=1, gzip;q=0.8', 'gzip'],
+    ['/quarryfuse.svg', 'quarryfuse.svg', 'gzip', 'gzip'],
+    ['/page.js', 'page.js', undefined, undefined],
+    ['/page.js', 'page.js', 'identity', undefined],
+    ['/icon-192.png', 'icon-192.png', 'gzip', undefined],
+  ];
+  for (const [pathname, file, accept, encoding] of cases) {
+    const what = `${pathname} with ${accept}`;
+    const answer = await get(pathname, accept ? {'Accept-Encoding': accept} : {});
+    assert.equal(answer.status, 200, what);
+    assert.equal(answer.headers['content-encoding'], encoding, what);
+    assert.match(answer.headers.vary || '', /accept-encoding/i, what);
+    assert.equal(answer.headers['cross-origin-embedder-policy'], 'require-corp', what);
+    const body = encoding ? zlib.gunzipSync(answer.body) : answer.body;
+    assert.deepEqual(body, fs.readFileSync(path.join(process.env.SITE_DIR, file)), what);
+    if (encoding)
+      assert.ok(answer.body.length < body.length, `${what}: smaller`);
+    else
+      assert.equal(Number(answer.headers['content-length']), body.length, what);
+  }
+  // A range, and a copy already held, come as they are.
+  const range = await get('/quarryfuse.js', {'Accept-Encoding': 'gzip', Range: 'bytes=0-9'});
+  assert.equal(range.status, 206);
+  assert.equal(range.headers['content-encoding'], undefined);
+  assert.equal(range.body.length, 10);
+  const first = await get('/quarryfuse.js', {'Accept-Encoding': 'gzip'});
+  const again = await get('/quarryfuse.js', {'Accept-Encoding': 'gzip', 'If-None-Match': first.headers.etag});
+  assert.equal(again.status, 304);
+  assert.equal(again.body.length, 0);
 });
