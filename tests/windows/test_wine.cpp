@@ -168,7 +168,28 @@ struct WineGame {
          std::printf("Escape was not seen, the game plays on: held again\n");
          hold_key(d, "Escape", HOLD_MS);
       }
-      EXPECT_EQ(run->wait_status(EXIT_MS), 0) << "the game did not end after Escape";
+      int status = run->wait_status(EXIT_MS);
+      EXPECT_EQ(status, 0) << "the game did not end after Escape"
+                           << (status == -1 && find_game_window() == 0
+                                  ? "; its window is gone, and its threads wait here:\n" + game_threads()
+                                  : "");
+   }
+
+   // game_threads: where each thread of the game is, as Wine's debugger
+   // tells it, for a game that hangs on its way out.
+   std::string game_threads()
+   {
+      int status;
+      std::istringstream all(prefix.output({WINE_PATH, "winedbg", "--command", "bt all"}, &status));
+      std::string line, kept;
+      bool game = false;
+      while (std::getline(all, line)) {
+         if (line.rfind("Backtracing for thread", 0) == 0)
+            game = line.find("quarryfuse") != std::string::npos;
+         if (game)
+            kept += line + "\n";
+      }
+      return kept.empty() ? "(the debugger found none)\n" : kept;
    }
 
    const WinePrefix &prefix;
