@@ -31,6 +31,19 @@ static void sleep_ms(int ms)
    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The tests look at other clients' windows, and a window can go between
+// listing it and reading it (a game killed, a cover taken down): Xlib's
+// own handler would end the test there. Such a read simply fails; any
+// other error still ends the test.
+static XErrorHandler xlib_handler;
+
+static int tolerate_gone_windows(Display *d, XErrorEvent *e)
+{
+   if (e->error_code == BadWindow)
+      return 0;
+   return xlib_handler(d, e);
+}
+
 std::string temp_dir()
 {
    static std::vector<std::string> made;
@@ -78,6 +91,8 @@ XServer::XServer(int depth, const std::string &size, const std::vector<std::stri
    if (number.empty())
       throw std::runtime_error("Xvfb did not start");
    name = ":" + number;
+   if (!xlib_handler)
+      xlib_handler = XSetErrorHandler(tolerate_gone_windows);
    display = XOpenDisplay(name.c_str());
    if (!display)
       throw std::runtime_error("cannot open " + name);
