@@ -9,11 +9,13 @@
 set(constants
   "KEY_DOWN=WEB_KEY_DOWN"
   "KEY_UP=WEB_KEY_UP"
-  "MOUSE=WEB_MOUSE"
+  "BUTTON_DOWN=WEB_BUTTON_DOWN"
+  "BUTTON_UP=WEB_BUTTON_UP"
   "RELEASE_ALL=WEB_RELEASE_ALL"
   "QUEUE_SIZE=WEB_QUEUE_SIZE"
   "RING_HEAD=WORD(WEB_INPUT, head)"
   "RING_TAIL=WORD(WEB_INPUT, tail)"
+  "RING_POINTER=WORD(WEB_INPUT, pointer)"
   "RING_EVENT=WORD(WEB_INPUT, event)"
   "EVENT_WORDS=sizeof(_web_input.event[0]) / 4"
   "SCREEN_FRAME=WORD(WEB_SCREEN, frame)"
@@ -27,7 +29,7 @@ set(constants
   "SCREEN_B_SHIFT=WORD(WEB_SCREEN, b_shift)"
   "SCREEN_POINTER_SHOWN=WORD(WEB_SCREEN, pointer_shown)")
 set(words
-  "WEB_INPUT, head" "WEB_INPUT, tail" "WEB_SCREEN, frame" "WEB_SCREEN, w"
+  "WEB_INPUT, head" "WEB_INPUT, tail" "WEB_INPUT, pointer" "WEB_SCREEN, frame" "WEB_SCREEN, w"
   "WEB_SCREEN, h" "WEB_SCREEN, depth" "WEB_SCREEN, pitch" "WEB_SCREEN, pixels"
   "WEB_SCREEN, r_shift" "WEB_SCREEN, g_shift" "WEB_SCREEN, b_shift"
   "WEB_SCREEN, pointer_shown")

@@ -14,6 +14,8 @@
 //   press BUTTON / release BUTTON   left, right or middle
 //   click X Y BUTTON MS        move, press, hold, release
 //   key NAME MS                a key held so long (puppeteer's key names)
+//   burst STEP, STEP...        steps sent together, none waiting for the one before:
+//                              move X Y, down BUTTON, up BUTTON, keydown NAME, keyup NAME
 //   tap X Y MS                 a finger on the pixel so long (touch)
 //   grab FILE                  the canvas as 400 x 400 RGB bytes into FILE
 //   shot FILE                  the whole page as a PNG, as the player sees it
@@ -247,6 +249,26 @@ const commands = {
     await page.mouse.down({button});
     await sleep(Number(ms));
     await page.mouse.up({button});
+    return '';
+  },
+  // burst: as a touchpad's tap or a remote desktop gives input, every
+  // step on its way to the browser before the first has been handled.
+  async burst(...words) {
+    const steps = [];
+    for (const step of words.join(' ').split(',')) {
+      const [verb, a, b] = step.trim().split(' ');
+      if (verb === 'move') {
+        const p = await at(Number(a), Number(b));
+        steps.push(() => page.mouse.move(p.x, p.y));
+      } else if (verb === 'down' || verb === 'up') {
+        steps.push(() => page.mouse[verb]({button: a}));
+      } else if (verb === 'keydown' || verb === 'keyup') {
+        steps.push(() => page.keyboard[verb === 'keydown' ? 'down' : 'up'](a));
+      } else {
+        throw new Error(`no step ${step}`);
+      }
+    }
+    await Promise.all(steps.map((step) => step()));
     return '';
   },
   async key(name, ms) {

@@ -211,6 +211,72 @@ INSTANTIATE_TEST_SUITE_P(Browsers, WebGame, ::testing::Values("chromium", "firef
                             return name == "webkit" ? "webkit_as_safari" : name;
                          });
 
+// Presses and releases given together, as a touchpad's tap or a remote
+// desktop gives them: each is seen by the game, where it happened.
+class WebQuick : public WebPlay, public ::testing::WithParamInterface<const char *> {
+protected:
+   void SetUp() override { begin(GetParam()); }
+
+   void burst(const std::string &steps) { browser->command("burst " + steps); }
+
+   static std::string on(int cx, int cy)
+   {
+      return "move " + std::to_string(cx * 20 + 10) + " " + std::to_string(cy * 20 + 10);
+   }
+
+   // quick_left: a left click on the cell given together, then the steps after it.
+   void quick_left(int cx, int cy, const std::string &after = "")
+   {
+      burst(on(cx, cy) + ", down left, up left" + (after.empty() ? "" : ", " + after));
+      model.left(cx, cy);
+   }
+
+   bool openable(int x, int y, int i)
+   {
+      return !model.mine[i] && !model.open[i] && !model.flag[i] && model.count(x, y) > 0;
+   }
+};
+
+TEST_P(WebQuick, PressesGivenTogetherAreEachSeenWhereTheyHappened)
+{
+   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+   park();
+   burst("keydown Enter, keyup Enter");
+   expect_screen(frame_of(model, false), "a covered board after a quick key");
+   first_left();
+   if (HasFatalFailure())
+      return;
+
+   for (int n = 0; n < 10; n++) {
+      auto [cx, cy] = find([&](int, int, int i) { return !model.open[i] && !model.flag[i]; });
+      burst(on(cx, cy) + ", down right, up right");
+      model.other(cx, cy);
+   }
+   park();
+   expect_screen(frame_of(model, false), "ten quick right clicks, ten flags");
+
+   // Let go and moved on at once: the click is the cell it was let go over.
+   auto [ax, ay] = find([&](int x, int y, int i) { return openable(x, y, i); });
+   quick_left(ax, ay, on((ax + 1) % BOARD_SIZE, ay));
+   park();
+   expect_screen(frame_of(model, false), "a quick click moved on at once");
+
+   // Two quick clicks on two cells: both.
+   auto [bx, by] = find([&](int x, int y, int i) { return openable(x, y, i); });
+   auto [cx, cy] = find([&](int x, int y, int i) { return openable(x, y, i) && (x != bx || y != by); });
+   quick_left(bx, by, on(cx, cy) + ", down left, up left");
+   model.left(cx, cy);
+   park();
+   expect_screen(frame_of(model, false), "two quick clicks on two cells");
+
+   burst("keydown Escape, keyup Escape");
+   EXPECT_TRUE(wait_for([&] { return ended(); }, PICTURE_MS))
+      << "a quick Escape did not end the game: " << browser->command("text #status");
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebQuick, ::testing::Values("chromium", "firefox"),
+                         [](const auto &row) { return std::string(row.param); });
+
 // A host that sends no isolation header: the site's service worker makes
 // the page isolated, and the game plays.
 TEST_P(WebGame, PlaysFromAHostWithoutIsolationHeaders)

@@ -3,9 +3,11 @@
  *  keyboard and mouse drivers share, and what the page's glue reads.
  *
  *  The page and the library meet in shared memory only. The page writes
- *  input events into a ring that the library's background thread drains
- *  every 10 ms; the library draws into a framebuffer that the page copies
- *  into its canvas whenever the frame count has moved.
+ *  every change of a key or a button into a ring, and the pointer's place
+ *  into one word that each move overwrites; the library's background
+ *  thread hands them over every 10 ms, under the press rule. The library
+ *  draws into a framebuffer that the page copies into its canvas whenever
+ *  the frame count has moved.
  *
  *  The page reads both structures as 32-bit words at offsets that its
  *  glue names; building the site checks each name against this layout,
@@ -22,16 +24,21 @@
 /* the kinds of event in the input ring, and their two arguments */
 #define WEB_KEY_DOWN       1     /* DOM key code, character (0 for none) */
 #define WEB_KEY_UP         2     /* DOM key code */
-#define WEB_MOUSE          3     /* x, y in screen pixels; buttons in the third */
-#define WEB_RELEASE_ALL    4     /* the page lost the focus */
+#define WEB_BUTTON_DOWN    3     /* button (0 left, 1 right, 2 middle), x, y in screen pixels */
+#define WEB_BUTTON_UP      4     /* the same */
+#define WEB_RELEASE_ALL    5     /* the page lost the focus */
 
 #define WEB_QUEUE_SIZE     256   /* events, a power of two */
+
+#define WEB_NO_POINTER     0xFFFFFFFFu   /* no place written yet */
 
 /* the ring: the page advances head, the background thread tail */
 typedef struct WEB_INPUT
 {
    unsigned int head;           /* atomic: release by the writer, acquire by the reader */
    unsigned int tail;
+   unsigned int pointer;        /* atomic: the pointer's place, y in the high
+                                   16 bits and x in the low, in screen pixels */
    int event[WEB_QUEUE_SIZE][4];
 } WEB_INPUT;
 
@@ -58,7 +65,6 @@ AL_ARRAY(_DRIVER_INFO, _web_mouse_driver_list);
 /* handlers the input drivers install, called from the background thread */
 AL_FUNCPTR(void, _web_key_handler, (int pressed, int dom_code, int character));
 AL_FUNCPTR(void, _web_mouse_handler, (int x, int y, int buttons));
-AL_FUNCPTR(void, _web_release_all_keys, (void));
 
 /* _web_drain_input: hands the waiting events to the input drivers */
 AL_FUNC(void, _web_drain_input, (void));

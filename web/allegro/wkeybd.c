@@ -143,24 +143,9 @@ static void web_key_handler(int pressed, int dom_code, int character)
 
 
 
-/* web_release_all_keys:
- *  The page lost the focus: no key stays down.
- */
-static void web_release_all_keys(void)
-{
-   int scancode;
-
-   for (scancode = 1; scancode < KEY_MAX; scancode++)
-      if (key[scancode])
-         _handle_key_release(scancode);
-}
-
-
-
 static int web_keyboard_init(void)
 {
    _web_key_handler = web_key_handler;
-   _web_release_all_keys = web_release_all_keys;
    return 0;
 }
 
@@ -169,5 +154,4 @@ static int web_keyboard_init(void)
 static void web_keyboard_exit(void)
 {
    _web_key_handler = NULL;
-   _web_release_all_keys = NULL;
 }

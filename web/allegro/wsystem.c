@@ -3,7 +3,7 @@
  *  program in a page, its main function on a worker thread.
  *
  *  Everything that moves by itself runs on the Unix port's threads: the
- *  background manager drains the page's input ring every 10 ms, and the
+ *  background manager takes the page's input every 10 ms, and the
  *  pthread timer serves the timers (the software mouse pointer among
  *  them). There is no window to name, no desktop to ask, no signal to
  *  catch.
@@ -13,6 +13,7 @@
 #include <sched.h>
 
 #include "aintweb.h"
+#include "pressrule.h"
 
 static int web_sysdrv_init(void);
 static void web_sysdrv_exit(void);
@@ -75,22 +76,35 @@ static _DRIVER_INFO web_timer_driver_list[] =
    {  0,                       NULL,                    0     }
 };
 
-WEB_INPUT _web_input;
+WEB_INPUT _web_input = { 0, 0, WEB_NO_POINTER, { { 0 } } };
 
 void (*_web_key_handler)(int pressed, int dom_code, int character) = NULL;
 void (*_web_mouse_handler)(int x, int y, int buttons) = NULL;
-void (*_web_release_all_keys)(void) = NULL;
-
-/* the pointer's place and buttons as last handed to the mouse driver */
-static int delivered_x = -1;
-static int delivered_y = -1;
-static int delivered_buttons = 0;
 
 /* ticks for which the pointer has been off the screen: a program takes it
  * off for a moment around every copy to the screen, and for good while it
  * waits for a key */
 #define POINTER_GONE_TICKS 3
 static int pointer_gone_ticks = 0;
+
+
+
+/* hand_key, hand_mouse:
+ *  What the press rule hands over, to the drivers installed for it.
+ */
+static void hand_key(int key, int down, int word)
+{
+   if (_web_key_handler)
+      _web_key_handler(down, key, word);
+}
+
+
+
+static void hand_mouse(int x, int y, int buttons)
+{
+   if (_web_mouse_handler)
+      _web_mouse_handler(x, y, buttons);
+}
 
 
 
@@ -145,8 +159,7 @@ static int web_sysdrv_init(void)
    /* Input that came before the library started is not the game's. */
    __atomic_store_n(&_web_input.tail, __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE),
                     __ATOMIC_RELEASE);
-   delivered_x = delivered_y = -1;
-   delivered_buttons = 0;
+   _press_start(hand_key, hand_mouse);
 
    if (_unix_bg_man->register_func(web_bg_handler)) {
       web_sysdrv_exit();
@@ -254,145 +267,47 @@ static _DRIVER_INFO *web_sysdrv_timer_drivers(void)
 
 
 
-/* what a tick has handed over already */
-typedef struct WEB_TICK
-{
-   unsigned char keys_changed[256];    /* by DOM key code */
-   int any_key_changed;
-   int moved;                          /* the pointer has moved */
-   int buttons_changed;                /* the buttons have changed */
-} WEB_TICK;
-
-
-
-/* key_waits:
- *  Whether a key event must wait for the next tick: its key has changed
- *  already in this one. A press and its release that came together are
- *  so both seen by the program, one tick apart.
+/* offer:
+ *  One event of the ring to the press rule; FALSE if it stays in the ring
+ *  for a later tick.
  */
-static int key_waits(const int *event, WEB_TICK *tick)
-{
-   int code = event[1] & 0xFF;
-
-   if (tick->keys_changed[code])
-      return TRUE;
-   tick->keys_changed[code] = TRUE;
-   tick->any_key_changed = TRUE;
-   return FALSE;
-}
-
-
-
-/* hand_mouse:
- *  The pointer's place (x below 0: where it is) and buttons, to the mouse
- *  driver if one is installed.
- */
-static void hand_mouse(int x, int y, int buttons)
-{
-   if (x >= 0) {
-      delivered_x = x;
-      delivered_y = y;
-   }
-   delivered_buttons = buttons;
-   if (_web_mouse_handler)
-      _web_mouse_handler(x, y, buttons);
-}
-
-
-
-/* take_mouse:
- *  Hands over what the tick can take of a pointer event; FALSE if the
- *  event must wait for the next tick. A program reads the pointer's place
- *  and its buttons one after the other, so a change of the buttons gets a
- *  tick to itself: the pointer has come to rest where the buttons change,
- *  and stays there until the program has seen them change. A quick click
- *  is never lost, nor taken as a press on one cell and a release on
- *  another.
- */
-static int take_mouse(const int *event, WEB_TICK *tick)
-{
-   int moves = event[1] >= 0 && (event[1] != delivered_x || event[2] != delivered_y);
-   int changes = (event[3] != delivered_buttons);
-
-   if (tick->buttons_changed)
-      return FALSE;
-   if (changes && (tick->moved || moves)) {
-      if (moves && !tick->moved)
-         hand_mouse(event[1], event[2], delivered_buttons);
-      tick->moved = TRUE;
-      return FALSE;
-   }
-   tick->moved |= moves;
-   tick->buttons_changed = changes;
-   hand_mouse(event[1], event[2], event[3]);
-   return TRUE;
-}
-
-
-
-/* release_all:
- *  The page lost the focus: every key and button goes up.
- */
-static void release_all(void)
-{
-   if (_web_release_all_keys)
-      _web_release_all_keys();
-   if (delivered_buttons)
-      hand_mouse(-1, -1, 0);
-}
-
-
-
-/* take:
- *  Hands one event to the driver installed for it, if the tick can take
- *  it; FALSE if it must wait for the next tick.
- */
-static int take(const int *event, WEB_TICK *tick)
+static int offer(const int *event)
 {
    switch (event[0]) {
-
-      case WEB_KEY_DOWN:
-      case WEB_KEY_UP:
-         if (key_waits(event, tick))
-            return FALSE;
-         if (_web_key_handler)
-            _web_key_handler(event[0] == WEB_KEY_DOWN, event[1], event[2]);
-         return TRUE;
-
-      case WEB_MOUSE:
-         return take_mouse(event, tick);
-
-      case WEB_RELEASE_ALL:
-         /* a press in this tick is seen before it is let go, and the
-          * release before the next press */
-         if (tick->any_key_changed || tick->buttons_changed)
-            return FALSE;
-         release_all();
-         tick->any_key_changed = tick->buttons_changed = TRUE;
-         return TRUE;
+      case WEB_KEY_DOWN:     return _press_key(event[1], TRUE, event[2]);
+      case WEB_KEY_UP:       return _press_key(event[1], FALSE, 0);
+      case WEB_BUTTON_DOWN:  return _press_button(event[1], TRUE, event[2], event[3]);
+      case WEB_BUTTON_UP:    return _press_button(event[1], FALSE, event[2], event[3]);
+      case WEB_RELEASE_ALL:  return _press_release_all();
    }
-
    return TRUE;
 }
 
 
 
 /* _web_drain_input:
- *  Hands the events that the page has queued to the input drivers, in
- *  order, up to the first that must wait for the next tick.
+ *  Gives the press rule the events that the page has queued, in order,
+ *  and then the pointer's place, and hands over what this tick may take.
+ *  The place is newer than every event before it in the ring, so it is
+ *  taken only once none is left there: a move after a click never
+ *  overtakes the click.
  */
 void _web_drain_input(void)
 {
-   WEB_TICK tick;
    unsigned int head = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
    unsigned int tail = _web_input.tail;
+   unsigned int pointer;
 
-   memset(&tick, 0, sizeof(tick));
-
-   while (tail != head && take(_web_input.event[tail & (WEB_QUEUE_SIZE - 1)], &tick))
+   while (tail != head && offer(_web_input.event[tail & (WEB_QUEUE_SIZE - 1)]))
       tail++;
-
    __atomic_store_n(&_web_input.tail, tail, __ATOMIC_RELEASE);
+
+   pointer = __atomic_load_n(&_web_input.pointer, __ATOMIC_ACQUIRE);
+   if (tail == head && pointer != WEB_NO_POINTER &&
+       __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE) == head)
+      _press_move((short)(pointer & 0xFFFF), (short)(pointer >> 16));
+
+   _press_tick();
 }
 
 

@@ -1,5 +1,6 @@
-// page.js: the page's glue around the game. Events go in through a ring
-// in the program's shared memory; pictures come out of the library's
+// page.js: the page's glue around the game. Presses and releases go in
+// through a ring in the program's shared memory, the pointer's place
+// through one word of it; pictures come out of the library's
 // framebuffer into the canvas. The game itself runs unchanged on a worker
 // thread of its own.
 'use strict';
@@ -7,17 +8,15 @@
 (function () {
   // The library's shared state, in 32-bit words as it lays it out (the
   // site's build checks every one of these against its C structures).
-  const KEY_DOWN = 1, KEY_UP = 2, MOUSE = 3, RELEASE_ALL = 4;  // ring events
+  const KEY_DOWN = 1, KEY_UP = 2, BUTTON_DOWN = 3, BUTTON_UP = 4, RELEASE_ALL = 5;  // ring events
   const QUEUE_SIZE = 256;                                      // events in the ring
-  const RING_HEAD = 0, RING_TAIL = 1, RING_EVENT = 2, EVENT_WORDS = 4;
+  const RING_HEAD = 0, RING_TAIL = 1, RING_POINTER = 2, RING_EVENT = 3, EVENT_WORDS = 4;
   const SCREEN_FRAME = 0, SCREEN_W = 1, SCREEN_H = 2, SCREEN_DEPTH = 3, SCREEN_PITCH = 4;
   const SCREEN_PIXELS = 5, SCREEN_R_SHIFT = 6, SCREEN_G_SHIFT = 7, SCREEN_B_SHIFT = 8;
   const SCREEN_POINTER_SHOWN = 9;
-  const LEFT = 1, RIGHT = 2;                                   // the library's button bits
+  const LEFT = 0, RIGHT = 1, BUTTONS = 3;                      // the library's buttons, by number
   const DOM_SPACE = 32, DOM_ESCAPE = 27;                       // DOM key codes
   const LONG_PRESS_MS = 500;     // a finger held this long flags
-  const ESCAPE_HOLD_MS = 200;    // the end control holds Escape this long
-  const CLICK_HOLD_MS = 60;      // a finger's click holds its button this long
   const CELL = 20;               // the game's cells, in its pixels
   const CONTROLS_GAP = 16;       // CSS pixels between the board and the controls (the CSS's gap)
   const WHOLE_COST = 10;         // a touch screen's board gives up at most a tenth of its size to stay whole
@@ -35,7 +34,9 @@
   let screen = 0;      // word index of the screen's state
   let shownFrame = -1; // the frame count of the picture in the canvas
   let image = null;    // the canvas's pixels, filled from the framebuffer
-  let buttons = 0;     // the buttons the game was last told of
+  let buttons = 0;     // the buttons the game was last told of, as bits (1 << button)
+  let waiting = [];    // events that did not fit in the ring yet, in order
+  let pointerAt = -1;  // the pointer's place not yet written (behind waiting events), or -1
 
   // say: a sentence in place of the game.
   function say(text) {
@@ -66,20 +67,61 @@
     return '';
   }
 
-  // send: one event into the ring; dropped if the game has fallen behind.
+  // send: one event into the ring. One that does not fit waits here, in
+  // order, until the game has taken enough: none is ever dropped.
   function send(kind, a, b, c) {
     if (!heap)
       return;
+    waiting.push([kind, a, b, c]);
+    flush();
+  }
+
+  // flush: what waits, into the ring as far as it goes, and then the
+  // pointer's place, which must not overtake the presses before it.
+  function flush() {
+    if (!heap)
+      return;
+    while (waiting.length && put(waiting[0]))
+      waiting.shift();
+    if (waiting.length) {
+      setTimeout(flush, 10);
+      return;
+    }
+    if (pointerAt >= 0) {
+      Atomics.store(heap, ring + RING_POINTER, pointerAt);
+      pointerAt = -1;
+    }
+  }
+
+  // put: one event into the ring; false if it is full.
+  function put(event) {
     const head = Atomics.load(heap, ring + RING_HEAD);
     const tail = Atomics.load(heap, ring + RING_TAIL);
     if ((head - tail) >>> 0 >= QUEUE_SIZE)
-      return;
+      return false;
     const at = ring + RING_EVENT + EVENT_WORDS * (head & (QUEUE_SIZE - 1));
-    heap[at] = kind;
-    heap[at + 1] = a;
-    heap[at + 2] = b;
-    heap[at + 3] = c;
+    heap.set(event, at);
     Atomics.store(heap, ring + RING_HEAD, head + 1);
+    return true;
+  }
+
+  // move: the pointer is now at this place of the game's screen.
+  function move(at) {
+    if (!heap)
+      return;
+    pointerAt = ((at.y << 16) | at.x) >>> 0;
+    flush();
+  }
+
+  // press, release: a button changes where the pointer is.
+  function press(button, at) {
+    move(at);
+    send(BUTTON_DOWN, button, at.x, at.y);
+  }
+
+  function release(button, at) {
+    move(at);
+    send(BUTTON_UP, button, at.x, at.y);
   }
 
   // --- pictures out ---
@@ -188,8 +230,13 @@
     const held = event.buttons & 7;
     if (!at.inside && !buttons && !held)
       return;
+    move(at);
+    for (let button = 0; button < BUTTONS; button++) {
+      const bit = 1 << button;
+      if ((held ^ buttons) & bit)
+        (held & bit ? press : release)(button, at);
+    }
     buttons = held;
-    send(MOUSE, at.x, at.y, held);
     if (event.type === 'pointerdown') {
       canvas.focus();
       canvas.setPointerCapture(event.pointerId);
@@ -197,13 +244,11 @@
   }
 
   // click: a press at one place and its release at another (the same
-  // place for a click that counts). The button is held as a player's
-  // finger on a mouse would hold it, several of the library's input ticks:
-  // a game starved of the processor for a tick still sees it down.
+  // place for a click that counts), together: the library holds the press
+  // long enough for the game to see it.
   function click(button, from, to) {
-    send(MOUSE, from.x, from.y, 0);
-    send(MOUSE, from.x, from.y, button);
-    setTimeout(() => send(MOUSE, to.x, to.y, 0), CLICK_HOLD_MS);
+    press(button, from);
+    release(button, to);
   }
 
   // pointerShown: whether the game shows its pointer; it hides it while
@@ -252,7 +297,7 @@
       finger.done = finger.key = true;  // a key, if the pointer is still away at the lift
       return;
     }
-    send(MOUSE, at.x, at.y, 0);
+    move(at);
     finger.timer = setTimeout(() => {
       if (!sameCell(finger.at, finger.from))
         return;  // away from its cell: its lift decides
@@ -266,7 +311,7 @@
       return;
     finger.at = place(event);
     if (!finger.key)
-      send(MOUSE, finger.at.x, finger.at.y, 0);  // the game's pointer follows the finger
+      move(finger.at);  // the game's pointer follows the finger
   }
 
   function touchUp(event) {
@@ -307,7 +352,7 @@
 
   function endGame() {
     send(KEY_DOWN, DOM_ESCAPE, 27, 0);
-    setTimeout(() => send(KEY_UP, DOM_ESCAPE, 0, 0), ESCAPE_HOLD_MS);
+    send(KEY_UP, DOM_ESCAPE, 0, 0);
   }
 
   // The end control takes two taps: the first turns it into a button
@@ -406,6 +451,8 @@
 
   function ended() {
     heap = null;
+    waiting = [];
+    pointerAt = -1;
     canvas.hidden = true;
     quit.hidden = true;
     say('The game has ended.');
