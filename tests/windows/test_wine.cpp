@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include "board.h"
 #include "draw.h"
 #include "model.h"
@@ -380,6 +383,81 @@ TEST(WineExit, EveryRunEndsAfterEscape)
       game.quit_with_escape(run.stalled);
       ASSERT_FALSE(HasFailure());
    }
+}
+
+// Presses and releases given together, as a touchpad's tap or a remote
+// desktop gives them, with nothing between them: each is seen by the game,
+// where it happened.
+TEST(WineQuick, PressesGivenTogetherAreEachSeenWhereTheyHappened)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(HasFatalFailure());
+   Display *d = game.d;
+   auto to = [&](int cx, int cy) {
+      XTestFakeMotionEvent(d, 0, WINDOW_X + cx * CELL_PIXELS + CLICK_AT,
+                           WINDOW_Y + cy * CELL_PIXELS + CLICK_AT, CurrentTime);
+   };
+   auto click = [&](int button) {
+      XTestFakeButtonEvent(d, button, True, CurrentTime);
+      XTestFakeButtonEvent(d, button, False, CurrentTime);
+   };
+   auto openable = [&](int i, int avoid) {
+      return i != avoid && !model.mine[i] && !model.open[i] && !model.flag[i] &&
+             model.count(i % BOARD_SIZE, i / BOARD_SIZE) > 0;
+   };
+   auto find = [&](int avoid) {
+      int i = 0;
+      while (i < CELL_COUNT && !openable(i, avoid))
+         i++;
+      return i;
+   };
+
+   for (int n = 0; n < 10; n++) {
+      to(n * 2, 0);
+      XSync(d, False);
+      usleep(30000);  // at rest on the cell, as a finger on a touchpad is
+      click(3);
+      XSync(d, False);
+      model.other(n * 2, 0);
+   }
+   game.point_at(PARK_X, PARK_Y);
+   game.expect_screen(frame_of(model, false), "ten quick right clicks, ten flags");
+
+   // Let go and moved on at once to the next cell: the click is the
+   // cell it was let go over.
+   int a = find(-1);
+   to(a % BOARD_SIZE, a / BOARD_SIZE);
+   XSync(d, False);
+   usleep(30000);
+   click(1);
+   to((a + 1) % BOARD_SIZE, a / BOARD_SIZE);
+   XSync(d, False);
+   model.left(a % BOARD_SIZE, a / BOARD_SIZE);
+   game.point_at(PARK_X, PARK_Y);
+   game.expect_screen(frame_of(model, false), "a quick click moved on at once");
+
+   // Two quick clicks on two cells: both.
+   int b = find(-1), c = find(b);
+   to(b % BOARD_SIZE, b / BOARD_SIZE);
+   XSync(d, False);
+   usleep(30000);
+   click(1);
+   to(c % BOARD_SIZE, c / BOARD_SIZE);
+   click(1);
+   XSync(d, False);
+   model.left(b % BOARD_SIZE, b / BOARD_SIZE);
+   model.left(c % BOARD_SIZE, c / BOARD_SIZE);
+   game.point_at(PARK_X, PARK_Y);
+   game.expect_screen(frame_of(model, false), "two quick clicks on two cells");
+
+   KeyCode escape = XKeysymToKeycode(d, XStringToKeysym("Escape"));
+   XTestFakeKeyEvent(d, escape, True, CurrentTime);
+   XTestFakeKeyEvent(d, escape, False, CurrentTime);
+   XSync(d, False);
+   EXPECT_EQ(game.run->wait_status(EXIT_MS), 0) << "a quick Escape did not end the game";
 }
 
 // A start-up that fails: our allegro.cfg's list cut to a full-screen driver,
