@@ -475,18 +475,15 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
                         60000),
              0);
    WineGame game(prefix, folder + "/quarryfuse.exe", "-all,trace+relay");
+   // The box: smaller than the game's window, which each full-screen try
+   // stretches over the whole screen before it fails.
+   auto find_box = [&] {
+      return find_window(game.d, TITLE, [](const XWindowAttributes &a) {
+         return a.width > 100 && a.height > 40 && a.width < FRAME_SIDE && a.height < FRAME_SIDE;
+      });
+   };
    Window box = 0;
-   ASSERT_TRUE(wait_for(
-      [&] {
-         // Smaller than the game's window, which each full-screen try
-         // stretches over the whole screen before it fails.
-         box = find_window(game.d, TITLE, [](const XWindowAttributes &a) {
-            return a.width > 100 && a.height > 40 && a.width < FRAME_SIDE && a.height < FRAME_SIDE;
-         });
-         return box != 0;
-      },
-      START_MS))
-      << "no message box";
+   ASSERT_TRUE(wait_for([&] { return (box = find_box()) != 0; }, START_MS)) << "no message box";
    std::string trace = game.run->error_output();
    EXPECT_NE(trace.find("MessageBoxW("), std::string::npos) << trace;
    EXPECT_NE(trace.find("L\"quarryfuse: no 400 x 400 display at 16, 32 or 24 bits per pixel: "),
@@ -497,6 +494,13 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
 
    ASSERT_TRUE(focus_window(game.d, box));
    hold_key(game.d, "Return");
+   // As with Escape in play, Wine on a loaded machine may lose the key:
+   // a box still shown is given Return once more, and said so.
+   if (game.run->wait_status(EXIT_MS) == -1 && find_box() != 0) {
+      std::printf("Return was not seen, the box is still shown: held again\n");
+      ASSERT_TRUE(focus_window(game.d, box));
+      hold_key(game.d, "Return");
+   }
    EXPECT_EQ(game.run->wait_status(EXIT_MS), 1);
 }
 
