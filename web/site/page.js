@@ -37,6 +37,7 @@
   let buttons = 0;     // the buttons the game was last told of, as bits (1 << button)
   let waiting = [];    // events that did not fit in the ring yet, in order
   let pointerAt = -1;  // the pointer's place not yet written (behind waiting events), or -1
+  let retry = 0;       // the timer that offers the waiting events again, or 0
 
   // say: a sentence in place of the game.
   function say(text) {
@@ -84,7 +85,7 @@
     while (waiting.length && put(waiting[0]))
       waiting.shift();
     if (waiting.length) {
-      setTimeout(flush, 10);
+      retry = retry || setTimeout(() => { retry = 0; flush(); }, 10);
       return;
     }
     if (pointerAt >= 0) {
