@@ -187,9 +187,22 @@ static int take_key(const CHANGE *change)
 
 
 
+/* at_rest:
+ *  Whether the pointer has stood still long enough for a button to change
+ *  under it: a program that reads the place, is held up, then reads the
+ *  buttons must not find the change at the place the pointer just left.
+ */
+static int at_rest(void)
+{
+   return now - placed >= PRESS_HOLD_TICKS;
+}
+
+
+
 /* take_button:
  *  As a key, and at its place: the pointer first comes to rest there for
- *  a tick of its own, once it is free to leave the last change's place.
+ *  as long as a press is held, once it is free to leave the last change's
+ *  place.
  */
 static int take_button(const CHANGE *change)
 {
@@ -206,7 +219,7 @@ static int take_button(const CHANGE *change)
          move_pointer(change->x, change->y);
       return 0;
    }
-   if (placed == now)
+   if (!at_rest())
       return 0;
    buttons ^= bit;
    button_changed[change->number] = now;

@@ -10,9 +10,10 @@
  *  - a press stays visible for PRESS_HOLD_TICKS ticks before its release,
  *    so a program starved of the processor for a few ticks still sees it;
  *  - each key and each button changes at most once a tick;
- *  - a button changes only where the pointer stands, the pointer comes to
- *    rest there a tick before, and stays there PRESS_HOLD_TICKS ticks
- *    after: the place read with the buttons is the place of the change;
+ *  - a button changes only where the pointer stands, and the pointer
+ *    rests there PRESS_HOLD_TICKS ticks before the change and as long
+ *    after it: the place a program reads with the buttons is the place of
+ *    the change, even when the program is held up between the two reads;
  *  - nothing is dropped: a change that does not fit is refused, and the
  *    driver offers it again.
  *
