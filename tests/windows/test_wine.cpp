@@ -460,6 +460,35 @@ TEST(WineQuick, PressesGivenTogetherAreEachSeenWhereTheyHappened)
    EXPECT_EQ(game.run->wait_status(EXIT_MS), 0) << "a quick Escape did not end the game";
 }
 
+// thread_names: the names of a process's threads, as the host's tools show them.
+std::vector<std::string> thread_names(pid_t pid)
+{
+   std::vector<std::string> names;
+   std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+   for (const auto &task : fs::directory_iterator(tasks)) {
+      std::string name = read_file(task.path().string() + "/comm");
+      names.push_back(name.substr(0, name.find('\n')));
+   }
+   std::sort(names.begin(), names.end());
+   return names;
+}
+
+// The library's threads name themselves; Wine passes the names on to the
+// host's threads, where a developer's tools show them.
+TEST(WineThreads, TheLibrarysThreadsCarryTheirNames)
+{
+   WinePrefix prefix;
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(boards_of_run(FIXED_TIME, 1)[0]);
+   ASSERT_FALSE(HasFatalFailure());
+   // A host's thread takes the name of the thread that started it, so
+   // Wine's own threads started by the window thread carry its name too.
+   std::vector<std::string> names = thread_names(game.run->pid);
+   for (const char *name : {"Allegro window", "Allegro timer"})
+      EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+         << name << " not among " << ::testing::PrintToString(names);
+}
+
 // A start-up that fails: our allegro.cfg's list cut to a full-screen driver,
 // which cannot switch this X server to 400 x 400. A program without a
 // console must still tell the player why, in a message box, and end with 1
