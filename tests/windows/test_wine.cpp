@@ -356,9 +356,10 @@ struct BusyMachine {
 // closed, the process never ended, about two runs in five); a press
 // handled together with its release was never seen, so the game played on
 // after Escape, which a machine too busy to run the game for the whole
-// press brings about; and its exit waited for good on a window thread that
-// DirectInput held under Wine (two of nine stopped runs beside a browser
-// playing). So Escape is held with the game stopped meanwhile in half the
+// press brings about; and its exits, the window's and then the keyboard's,
+// waited for good on a window thread that DirectInput held under Wine (two
+// of nine stopped runs beside a browser playing; the keyboard's, once in a
+// run of these twelve). So Escape is held with the game stopped meanwhile in half the
 // runs, and a third of the runs go on beside busy processes. Enough runs
 // that the deadlock shows all but surely (0.6 to the 12th: 0.2 %).
 TEST(WineExit, EveryRunEndsAfterEscape)
