@@ -66,7 +66,11 @@ async function once(browser, port, title) {
     await page.waitForFunction(() => window.bench.board > 0, {timeout: 10000});
   }
   const box = await (await page.$('#screen')).boundingBox();
+  // The pointer rests on the cell before the press, as a player's does:
+  // the library holds a press that comes with its move until the pointer
+  // has rested 50 ms, and that wait is not the click's.
   await page.mouse.move(box.x + CELL.x * 20 + 10, box.y + CELL.y * 20 + 10);
+  await sleep(100);
   await page.mouse.down({button: 'right'});
   await sleep(80);
   await page.mouse.up({button: 'right'});
