@@ -677,6 +677,7 @@ TEST_P(WebGameOffline, EnterOnPlayAgainStartsANewGame)
    ASSERT_TRUE(wait_for([&] { return ended(); }, PICTURE_MS))
       << "the page shows: " << browser->command("text #status");
    browser->command("key Enter " + std::to_string(HOLD_MS));
+   ASSERT_TRUE(wait_for([&] { return !ended(); }, PICTURE_MS)) << "Enter on \"Play again\" did nothing";
    expect_screen(title_frame(), "the title of the new game", NOWHERE, START_MS);
 }
 
