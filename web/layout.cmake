@@ -13,6 +13,7 @@ set(constants
   "BUTTON_UP=WEB_BUTTON_UP"
   "RELEASE_ALL=WEB_RELEASE_ALL"
   "QUEUE_SIZE=WEB_QUEUE_SIZE"
+  "RIGHT_HAND=WEB_RIGHT_HAND"
   "RING_HEAD=WORD(WEB_INPUT, head)"
   "RING_TAIL=WORD(WEB_INPUT, tail)"
   "RING_POINTER=WORD(WEB_INPUT, pointer)"
@@ -40,7 +41,7 @@ set(checks "")
 foreach(pair ${constants})
   string(REGEX REPLACE "=.*" "" name "${pair}")
   string(REGEX REPLACE "^[^=]*=" "" expression "${pair}")
-  if(NOT page MATCHES "[ ,]${name} = ([0-9]+)")
+  if(NOT page MATCHES "[ ,]${name} = ([0-9]+)[,;]")
     message(FATAL_ERROR "${page_name} does not give ${name} a number")
   endif()
   string(APPEND checks "_Static_assert(${expression} == ${CMAKE_MATCH_1}, "

@@ -30,6 +30,8 @@
 
 #define WEB_QUEUE_SIZE     256   /* events, a power of two */
 
+#define WEB_RIGHT_HAND     0x100 /* on a DOM key code: the right Shift, Control or Alt */
+
 #define WEB_NO_POINTER     0xFFFFFFFFu   /* no place written yet */
 
 /* the ring: the page advances head, the background thread tail */

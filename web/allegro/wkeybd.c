@@ -98,11 +98,6 @@ static int key_character(int scancode, int character)
 
 
 
-/* the page's mark on the right Shift, Control and Alt */
-#define DOM_RIGHT_HAND 0x100
-
-
-
 /* key_scancode:
  *  The scancode of a DOM key code; left and right modifiers are two keys.
  */
@@ -110,7 +105,7 @@ static int key_scancode(int dom_code)
 {
    int scancode = dom_to_scancode[dom_code & 0xFF];
 
-   if (dom_code & DOM_RIGHT_HAND) {
+   if (dom_code & WEB_RIGHT_HAND) {
       switch (scancode) {
          case KEY_LSHIFT:    return KEY_RSHIFT;
          case KEY_LCONTROL:  return KEY_RCONTROL;

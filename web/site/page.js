@@ -388,7 +388,7 @@
   // shortcuts), and every key still reaches the game.
   const PAGE_KEYS = new Set([' ', 'Spacebar', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
                              'PageUp', 'PageDown', 'Home', 'End', 'Backspace', 'Escape', 'Enter']);
-  const RIGHT_HAND = 0x100;  // marks the right Shift, Control or Alt to the library
+  const RIGHT_HAND = 256;    // marks the right Shift, Control or Alt to the library
 
   function keptFromBrowser(event) {
     return !event.ctrlKey && !event.metaKey && !event.altKey && PAGE_KEYS.has(event.key);
