@@ -10,7 +10,7 @@ set(host_arch)
 if(ARM_DEB_ARCH)
   set(host_arch DEB_HOST_ARCH=${ARM_DEB_ARCH})
 endif()
-foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+foreach(kind CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${host_arch}
                           ${DPKG_BUILDFLAGS} --get ${kind}
                   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
@@ -20,6 +20,8 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
 endforeach()
 add_compile_options(${flags_CPPFLAGS} ${flags_CXXFLAGS})
 add_link_options(${flags_LDFLAGS})
+# The library linked into the game is built with the same (linux/).
+set(QUARRYFUSE_LIBRARY_C_FLAGS ${flags_CPPFLAGS} ${flags_CFLAGS})
 
 # Newer dpkg releases add these as well, each where the compiler has it:
 # control-flow protection on x86 (landing pads, shadow stack) and on arm64
@@ -30,6 +32,7 @@ foreach(flag -fstack-clash-protection -fcf-protection -mbranch-protection=standa
   check_cxx_compiler_flag(${flag} ${has_flag})
   if(${has_flag})
     add_compile_options(${flag})
+    list(APPEND QUARRYFUSE_LIBRARY_C_FLAGS ${flag})
   endif()
 endforeach()
 

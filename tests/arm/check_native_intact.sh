@@ -1,7 +1,7 @@
 #!/bin/bash
-# check_native_intact.sh SOURCE_DIR ARCH...: the ARM builds took Allegro
-# from sysroots of their own and left the machine as it was: its Allegro
-# development package is still its own architecture's, no package of the
+# check_native_intact.sh SOURCE_DIR ARCH...: the ARM builds took X's
+# libraries from sysroots of their own and left the machine as it was: its
+# X development package is still its own architecture's, no package of the
 # ARM architectures is installed, none of them was added to dpkg, and the
 # game still builds for this machine.
 set -euo pipefail
@@ -13,8 +13,8 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 native=$(dpkg --print-architecture)
-dpkg-query -W -f='${Status}' "liballegro4-dev:$native" 2> /dev/null | grep -q "ok installed" ||
-   fail "liballegro4-dev:$native is not installed"
+dpkg-query -W -f='${Status}' "libx11-dev:$native" 2> /dev/null | grep -q "ok installed" ||
+   fail "libx11-dev:$native is not installed"
 for arch in "$@"; do
    installed=$(dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' 2> /dev/null |
       grep ":$arch install ok installed" || true)

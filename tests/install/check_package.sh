@@ -1,8 +1,8 @@
 #!/bin/bash
 # check_package.sh DEB VERSION ID: the Debian package of the game, for this
 # machine or cross-built for ARM, holds every installed file, names its
-# version and the Allegro runtime, has nothing for lintian to say and is
-# hardened as far as its architecture allows.
+# version and the X libraries of the Allegro linked into it, has nothing
+# for lintian to say and is hardened as far as its architecture allows.
 set -euo pipefail
 deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 version=$2
@@ -26,7 +26,11 @@ done
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/games/quarryfuse > "$tmp/launcher"
 grep -qx "game='/usr/lib/games/quarryfuse/quarryfuse'" "$tmp/launcher" || fail "packaged launcher's program"
 grep -qx "config_dir='/usr/share/games/quarryfuse'" "$tmp/launcher" || fail "packaged launcher's configuration"
-dpkg-deb -f "$deb" Depends | grep -q 'liballegro4.4' || fail "no dependency on liballegro4.4"
+# The library is linked in: the package asks for X's, not Allegro's.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+echo "$depends" | grep -q 'libx11-6' || fail "no dependency on libx11-6"
+! echo "$depends" | grep -q 'liballegro' || fail "a dependency on Allegro's package"
 # Nothing at all from lintian, not even its notes.
 lintian --pedantic --display-info "$deb" > "$tmp/lintian" 2> /dev/null || fail "lintian failed"
 if grep -E '^[A-Z]: ' "$tmp/lintian"; then
