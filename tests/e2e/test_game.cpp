@@ -25,6 +25,8 @@
 #include "support.h"
 #include "xsession.h"
 
+#include <X11/extensions/XTest.h>
+
 namespace {
 
 class Session : public ::testing::Test {
@@ -573,6 +575,75 @@ TEST_F(Session, EscapeOnTheTitleEndsTheTitle)
    EXPECT_TRUE(moved_on) << "the title stayed after Escape";
    if (status != 0)
       quit_with_escape();
+}
+
+// Presses and releases given together, as a touchpad's tap, a remote
+// desktop or an accessibility tool gives them, with nothing between them:
+// each is seen by the game, where it happened.
+TEST_F(Session, PressesGivenTogetherAreEachSeenWhereTheyHappened)
+{
+   auto to = [&](int cx, int cy) { XTestFakeMotionEvent(d, 0, cx * 20 + 10, cy * 20 + 10, CurrentTime); };
+   auto at_rest_on = [&](int cx, int cy) {
+      to(cx, cy);
+      XSync(d, False);
+      usleep(30000);  // as a finger rests on a touchpad before its tap
+   };
+   auto tap = [&](int button) {
+      XTestFakeButtonEvent(d, button, True, CurrentTime);
+      XTestFakeButtonEvent(d, button, False, CurrentTime);
+   };
+   auto quick_key = [&](const char *name) {
+      KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
+      XTestFakeKeyEvent(d, code, True, CurrentTime);
+      XTestFakeKeyEvent(d, code, False, CurrentTime);
+      XSync(d, False);
+   };
+   auto openable = [&](int, int, int i) {
+      return !model.mine[i] && !model.open[i] && !model.flag[i] && model.count(i % 20, i / 20) > 0;
+   };
+
+   start();
+   quick_key("space");
+   expect_screen(frame_of(model, false), "a covered board after a quick Space");
+
+   for (int n = 0; n < 10; n++) {
+      at_rest_on(n * 2, 19);
+      tap(3);
+      XSync(d, False);
+      model.other(n * 2, 19);
+   }
+   move_pointer(d, PARK, PARK);
+   expect_screen(frame_of(model, false), "ten quick right clicks, ten flags");
+
+   first_left_telling();
+   ASSERT_FALSE(HasFatalFailure());
+
+   // Let go and moved on at once to the next cell: the click is the cell
+   // it was let go over.
+   auto [ax, ay] = find(openable);
+   at_rest_on(ax, ay);
+   tap(1);
+   to(ax == 19 ? ax - 1 : ax + 1, ay);
+   XSync(d, False);
+   model.left(ax, ay);
+   move_pointer(d, PARK, PARK);
+   expect_screen(frame_of(model, false), "a quick click moved on at once");
+
+   // Two quick clicks on two cells, the second right after the first.
+   auto [bx, by] = find(openable);
+   model.left(bx, by);
+   auto [cx, cy] = find(openable);
+   at_rest_on(bx, by);
+   tap(1);
+   to(cx, cy);
+   tap(1);
+   XSync(d, False);
+   model.left(cx, cy);
+   move_pointer(d, PARK, PARK);
+   expect_screen(frame_of(model, false), "two quick clicks on two cells");
+
+   quick_key("Escape");
+   EXPECT_EQ(run->wait_status(5000), 0) << "a quick Escape did not end the game";
 }
 
 }  // namespace
