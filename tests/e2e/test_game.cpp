@@ -606,17 +606,21 @@ TEST_F(Session, PressesGivenTogetherAreEachSeenWhereTheyHappened)
    quick_key("space");
    expect_screen(frame_of(model, false), "a covered board after a quick Space");
 
-   for (int n = 0; n < 10; n++) {
-      at_rest_on(n * 2, 19);
+   first_left_telling();
+   ASSERT_FALSE(HasFatalFailure());
+
+   // Ten quick right clicks on every other covered cell.
+   for (int i = 0, flags = 0; i < CELL_COUNT && flags < 10; i += 2) {
+      if (model.open[i])
+         continue;
+      at_rest_on(i % 20, i / 20);
       tap(3);
       XSync(d, False);
-      model.other(n * 2, 19);
+      model.other(i % 20, i / 20);
+      flags++;
    }
    move_pointer(d, PARK, PARK);
    expect_screen(frame_of(model, false), "ten quick right clicks, ten flags");
-
-   first_left_telling();
-   ASSERT_FALSE(HasFatalFailure());
 
    // Let go and moved on at once to the next cell: the click is the cell
    // it was let go over.
