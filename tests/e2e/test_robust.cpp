@@ -183,6 +183,9 @@ TEST(Valgrind, AWholeGameHasNoMemoryErrorsOrLeaksAndFreesEverySurface)
    EXPECT_GT(games_own, 0) << "no report of valgrind's passes through the game's code";
 }
 
+// How long the game may take to hand over what the storm gave it.
+constexpr int STORM_CATCH_UP_MS = 120000;
+
 TEST(InputStorm, TheGameLivesThroughItAndStillPlays)
 {
    XServer x;
@@ -218,19 +221,27 @@ TEST(InputStorm, TheGameLivesThroughItAndStillPlays)
    XSync(d, False);
    ASSERT_EQ(run.wait_status(200), -1) << "the game ended in the storm: " << run.error_output();
 
-   // Back to play from wherever the storm left the game, then a flag.
+   // Back to play from wherever the storm left the game, then a flag. The
+   // storm's own input is still being handed over for a while: each of its
+   // button changes at the place it happened, with the pointer resting
+   // there before and after, about ten a second (some 35 s of them here),
+   // and what is given now comes after them. Nothing of it is dropped.
    sync_pointer(d);
-   for (int tries = 0; tries < 10 && (on_title(d) || on_end_screen(d)); tries++) {
-      hold_key(d, "space");
-      usleep(300000);
-   }
-   ASSERT_FALSE(on_title(d) || on_end_screen(d));
-   int cell = covered_cell(d);
-   ASSERT_GE(cell, 0);
-   click_cell(d, cell, 3);
-   EXPECT_TRUE(wait_for([&] {
-      return near(pixel_at(d, cell % 20 * 20 + 4, cell / 20 * 20 + 4), FLAGGED, 12);
-   })) << "a right click after the storm did not flag cell " << cell;
+   int cell = -1;
+   bool flagged = wait_for([&] {
+      if (on_title(d) || on_end_screen(d)) {
+         hold_key(d, "space");
+         return false;
+      }
+      cell = covered_cell(d);
+      if (cell < 0)
+         return false;
+      click_cell(d, cell, 3);
+      return wait_for([&] {
+         return near(pixel_at(d, cell % 20 * 20 + 4, cell / 20 * 20 + 4), FLAGGED, 12);
+      }, 1000);
+   }, STORM_CATCH_UP_MS);
+   EXPECT_TRUE(flagged) << "no right click flagged its cell after the storm (last: " << cell << ")";
    hold_key(d, "Escape", 150);
    EXPECT_EQ(run.wait_status(5000), 0) << run.error_output();
 }
