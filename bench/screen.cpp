@@ -198,6 +198,7 @@ Figures measure(const std::string &program, bool is_game, int clicks)
       // A mine: the last frame, then the wipe from column 0 to column 398.
       int mine = a_mine(FIXED_TIME);
       move_pointer(d, mine % 20 * 20 + 10, mine / 20 * 20 + 10);
+      usleep(REST_US);  // at rest on the cell before the press, as for every click
       XTestFakeButtonEvent(d, 1, True, CurrentTime);
       XSync(d, False);
       usleep(60000);

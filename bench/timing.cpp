@@ -10,11 +10,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-// The input rule of the Windows and web builds of the library changes a
-// button only where the pointer has rested 50 ms; a click's wait for that
-// is not the click's own.
-constexpr useconds_t REST_US = 100000;
-
 double ms_since(Clock::time_point t)
 {
    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();

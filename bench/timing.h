@@ -10,6 +10,11 @@
 
 using Clock = std::chrono::steady_clock;
 
+// The library's input rule changes a button only where the pointer has
+// rested 50 ms; a click's wait for that is not the click's own, so every
+// measured click rests this long on its cell first.
+constexpr unsigned REST_US = 100000;
+
 double ms_since(Clock::time_point t);
 
 // raw: the 16-bit pixel at x, y, as 5-6-5 fields.
