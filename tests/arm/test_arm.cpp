@@ -9,6 +9,7 @@
 // time them.
 
 #include <elf.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -28,9 +29,9 @@ namespace {
 constexpr int START_MS = 120000;  // the title, with every library emulated
 constexpr int PICTURE_MS = 20000;
 constexpr int EXIT_MS = 30000;
-// The emulated input thread may be scheduled late: held this long, a key
-// or a button is seen down by at least one of the game's passes.
-constexpr int HOLD_MS = 250;
+// How long the pointer rests on a cell before a tap there, as a finger
+// rests on a touchpad.
+constexpr int REST_MS = 30;
 constexpr int CLICK_AT = 15;  // where in a cell a click goes, across and down
 // Unit tests, randomized games fewer than natively: they check that the
 // code plays the same on this architecture, which a few games show.
@@ -120,19 +121,23 @@ protected:
              << run->error_output();
    }
 
-   // click: a click on the cell. The pointer stays on it until the cell's
-   // pixels above and left of it change, so that a late pass of the game
-   // still sees the release over the cell where the press was.
-   void click(int cx, int cy, int button)
+   // tap_on: the pointer comes to rest on the cell, then a press and its
+   // release with nothing between them.
+   void tap_on(int cx, int cy, int button)
    {
-      int x = cx * CELL_SIDE + CLICK_AT, y = cy * CELL_SIDE + CLICK_AT;
-      Rgb8 before = grab_window(d).at(x - CLICK_AT + 2, y - CLICK_AT + 2);
-      move_pointer(d, x, y);
-      hold_button(d, button, HOLD_MS);
-      EXPECT_TRUE(wait_for([&] { return !same(grab_window(d).at(x - CLICK_AT + 2, y - CLICK_AT + 2), before); },
-                           PICTURE_MS))
+      move_pointer(d, cx * CELL_SIDE + CLICK_AT, cy * CELL_SIDE + CLICK_AT);
+      usleep(REST_MS * 1000);
+      tap_button(d, button);
+      XSync(d, False);
+   }
+
+   // cell_changes: waits, within a bound, for the cell's top-left pixels
+   // to differ from before.
+   void cell_changes(int cx, int cy, Rgb8 before)
+   {
+      int x = cx * CELL_SIDE + 2, y = cy * CELL_SIDE + 2;
+      EXPECT_TRUE(wait_for([&] { return !same(grab_window(d).at(x, y), before); }, PICTURE_MS))
          << "cell " << cx << "," << cy << " did not change";
-      move_pointer(d, PARK, PARK);
    }
 
    static constexpr int CELL_SIDE = FRAME_SIDE / Model::SIDE;
@@ -143,37 +148,45 @@ protected:
    std::unique_ptr<GameRun> run;
 };
 
-// The title; a key for a covered board; right clicks on the four corners
-// and the centre flag exactly those cells (a flag looks the same on every
-// board the game may have laid); a left click on a cell whose picture
-// tells the boards apart opens what the rules open on the board the game
-// laid; Escape held ends the game with status 0.
+// Every key and click is a press and its release given together, as a
+// touchpad's tap gives them: the title; a key for a covered board; ten
+// quick right clicks, one after another, flag exactly those cells (a flag
+// looks the same on every board the game may have laid); a quick left
+// click on a cell whose picture tells the boards apart opens what the rules
+// open on the board the game laid; a quick Escape ends the game with
+// status 0.
 TEST_F(EmulatedGame, PlaysFromThePackageAsTheRulesSay)
 {
    expect_screen(title_frame(), "the title", START_MS);
    ASSERT_FALSE(HasFatalFailure());
    sync_pointer(d);  // and parks it
-   hold_key(d, "space", HOLD_MS);
+   tap_key(d, "space");
+   XSync(d, False);
    Model shown = runs[0][0];
    expect_screen(frame_of(shown, false), "a covered board");
    ASSERT_FALSE(HasFatalFailure());
 
    Flags flags{};
-   const int corners[][2] = {{0, 0}, {19, 0}, {0, 19}, {19, 19}, {10, 10}};
-   for (const auto &cell : corners) {
-      SCOPED_TRACE("flag on " + std::to_string(cell[0]) + "," + std::to_string(cell[1]));
-      click(cell[0], cell[1], 3);
+   const int targets[][2] = {{0, 0}, {19, 0}, {0, 19}, {19, 19}, {10, 10},
+                             {11, 10}, {3, 7}, {4, 7}, {15, 2}, {8, 16}};
+   for (const auto &cell : targets) {
+      tap_on(cell[0], cell[1], 3);
       shown.other(cell[0], cell[1]);
       flags[cell[1] * Model::SIDE + cell[0]] = true;
-      expect_screen(frame_of(shown, false), "the board after the flag");
-      ASSERT_FALSE(HasFatalFailure());
    }
+   move_pointer(d, PARK, PARK);
+   expect_screen(frame_of(shown, false), "the board after ten quick flags");
+   ASSERT_FALSE(HasFatalFailure());
 
    int cell = 0;
    while (cell < Model::CELLS && (flags[cell] || !telling(runs, cell, flags)))
       cell++;
    ASSERT_LT(cell, Model::CELLS) << "no cell tells the boards apart";
-   click(cell % Model::SIDE, cell / Model::SIDE, 1);
+   int cx = cell % Model::SIDE, cy = cell / Model::SIDE;
+   Rgb8 before = grab_window(d).at(cx * CELL_SIDE + 2, cy * CELL_SIDE + 2);
+   tap_on(cx, cy, 1);
+   cell_changes(cx, cy, before);  // emulated, the answer may be seconds away
+   move_pointer(d, PARK, PARK);
    std::vector<Frame> pictures = first_pictures(runs, cell, flags);
    size_t seen = shown_picture(pictures, [&](const Frame &f) { return mismatches(f) == 0; });
    if (seen == pictures.size()) {
@@ -183,7 +196,8 @@ TEST_F(EmulatedGame, PlaysFromThePackageAsTheRulesSay)
              << "may have laid; against the first, " << wrong << " pixels differ, first " << first;
    }
 
-   hold_key(d, "Escape", HOLD_MS);
+   tap_key(d, "Escape");
+   XSync(d, False);
    EXPECT_EQ(run->wait_status(EXIT_MS), 0) << run->error_output();
 }
 

@@ -205,8 +205,10 @@ std::set<int> flagged_cells(Display *d, int ox, int oy)
    return flagged;
 }
 
-// flag_targets: a right click on each target cell, each followed by a look
-// at the whole board: that cell, and only the cells clicked so far, flagged.
+// flag_targets: a quick right click (the press and the release given
+// together, as a touchpad's tap gives them) on each target cell, each
+// followed by a look at the whole board: that cell, and only the cells
+// clicked so far, flagged.
 // aim moves the pointer to a pixel of the board.
 void flag_targets(Display *d, int ox, int oy, const std::function<void(int, int)> &aim)
 {
@@ -214,7 +216,8 @@ void flag_targets(Display *d, int ox, int oy, const std::function<void(int, int)
    for (const Cell &c : TARGETS) {
       SCOPED_TRACE("cell " + std::to_string(c.x) + "," + std::to_string(c.y));
       aim(c.x * CELL + 10, c.y * CELL + 10);
-      hold_button(d, 3);
+      tap_button(d, 3);
+      XSync(d, False);
       want.insert(c.y * 20 + c.x);
       EXPECT_TRUE(wait_for([&] { return flagged_cells(d, ox, oy) == want; }))
          << flagged_cells(d, ox, oy).size() << " cells flagged, " << want.size() << " wanted";

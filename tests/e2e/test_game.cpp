@@ -588,22 +588,13 @@ TEST_F(Session, PressesGivenTogetherAreEachSeenWhereTheyHappened)
       XSync(d, False);
       usleep(30000);  // as a finger rests on a touchpad before its tap
    };
-   auto tap = [&](int button) {
-      XTestFakeButtonEvent(d, button, True, CurrentTime);
-      XTestFakeButtonEvent(d, button, False, CurrentTime);
-   };
-   auto quick_key = [&](const char *name) {
-      KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
-      XTestFakeKeyEvent(d, code, True, CurrentTime);
-      XTestFakeKeyEvent(d, code, False, CurrentTime);
-      XSync(d, False);
-   };
    auto openable = [&](int, int, int i) {
       return !model.mine[i] && !model.open[i] && !model.flag[i] && model.count(i % 20, i / 20) > 0;
    };
 
    start();
-   quick_key("space");
+   tap_key(d, "space");
+   XSync(d, False);
    expect_screen(frame_of(model, false), "a covered board after a quick Space");
 
    first_left_telling();
@@ -614,7 +605,7 @@ TEST_F(Session, PressesGivenTogetherAreEachSeenWhereTheyHappened)
       if (model.open[i])
          continue;
       at_rest_on(i % 20, i / 20);
-      tap(3);
+      tap_button(d, 3);
       XSync(d, False);
       model.other(i % 20, i / 20);
       flags++;
@@ -626,7 +617,7 @@ TEST_F(Session, PressesGivenTogetherAreEachSeenWhereTheyHappened)
    // it was let go over.
    auto [ax, ay] = find(openable);
    at_rest_on(ax, ay);
-   tap(1);
+   tap_button(d, 1);
    to(ax == 19 ? ax - 1 : ax + 1, ay);
    XSync(d, False);
    model.left(ax, ay);
@@ -638,15 +629,16 @@ TEST_F(Session, PressesGivenTogetherAreEachSeenWhereTheyHappened)
    model.left(bx, by);
    auto [cx, cy] = find(openable);
    at_rest_on(bx, by);
-   tap(1);
+   tap_button(d, 1);
    to(cx, cy);
-   tap(1);
+   tap_button(d, 1);
    XSync(d, False);
    model.left(cx, cy);
    move_pointer(d, PARK, PARK);
    expect_screen(frame_of(model, false), "two quick clicks on two cells");
 
-   quick_key("Escape");
+   tap_key(d, "Escape");
+   XSync(d, False);
    EXPECT_EQ(run->wait_status(5000), 0) << "a quick Escape did not end the game";
 }
 

@@ -295,6 +295,19 @@ void hold_key(Display *d, const char *keysym_name, int ms)
    hold(d, ms, [&](Bool down) { XTestFakeKeyEvent(d, code, down, CurrentTime); });
 }
 
+void tap_button(Display *d, int button)
+{
+   XTestFakeButtonEvent(d, button, True, CurrentTime);
+   XTestFakeButtonEvent(d, button, False, CurrentTime);
+}
+
+void tap_key(Display *d, const char *keysym_name)
+{
+   KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name));
+   XTestFakeKeyEvent(d, code, True, CurrentTime);
+   XTestFakeKeyEvent(d, code, False, CurrentTime);
+}
+
 Rgb8 pixel_at(Display *d, int x, int y)
 {
    XImage *image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);

@@ -88,6 +88,12 @@ void sync_pointer(Display *d);
 void set_button(Display *d, int button, bool down);
 void hold_button(Display *d, int button, int ms = 80);
 void hold_key(Display *d, const char *keysym_name, int ms = 80);
+// tap_button, tap_key: a press and its release with nothing between them,
+// as a touchpad's tap, a remote desktop or an accessibility tool gives them.
+// They go to the server with the display's next flush, so a move given
+// right after a tap goes with it, at once.
+void tap_button(Display *d, int button);
+void tap_key(Display *d, const char *keysym_name);
 Rgb8 pixel_at(Display *d, int x, int y);
 bool near(Rgb8 seen, Rgb8 want, int tolerance = 8);
 bool same(Rgb8 a, Rgb8 b);
