@@ -273,13 +273,24 @@ TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
    EXPECT_TRUE(keyboard_free(d)) << "the game holds the keyboard";
    EXPECT_TRUE(pointer_free(d)) << "the game holds the pointer";
 
-   // Into play as a player does: the pointer comes in from outside, a
-   // click gives the window the focus, a key leaves the title.
+   // Into play as a player does, every press a tap: the pointer comes in
+   // from outside, a click gives the window the focus, a key leaves the
+   // title. The board is looked at away from the library's pointer, which
+   // is drawn where the click was.
+   wait_out_start_up_pointer();
    move_pointer(d, ox + BOARD + 100, oy + 100);
    move_pointer(d, ox + 5, oy + 5);
-   hold_button(d, 1);
-   hold_key(d, "space");
-   ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, ox + 4, oy + 4), COVERED); }))
+   tap_button(d, 1);
+   XSync(d, False);
+   ASSERT_TRUE(wait_for([&] {
+      Window focus;
+      int revert;
+      XGetInputFocus(d, &focus, &revert);
+      return focus == w;
+   })) << "the window does not have the focus";
+   tap_key(d, "space");
+   XSync(d, False);
+   ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, ox + BOARD / 2 + 4, oy + 4), COVERED); }))
       << "no covered board after a key";
    flag_targets(d, ox, oy, [&](int x, int y) { move_pointer(d, ox + x, oy + y); });
    EXPECT_TRUE(keyboard_free(d) && pointer_free(d)) << "the game grabbed input in play";
@@ -291,7 +302,8 @@ TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
    }
 
    move_pointer(d, ox + 200, oy + 200);
-   hold_key(d, "Escape", 150);
+   tap_key(d, "Escape");
+   XSync(d, False);
    EXPECT_EQ(run->wait_status(5000), 0) << run->error_output();
    EXPECT_EQ(run->error_output(), "");
 }

@@ -254,13 +254,19 @@ void move_pointer_by(Display *d, int dx, int dy)
    sleep_ms(30);
 }
 
-void sync_pointer(Display *d)
+void wait_out_start_up_pointer()
 {
    // For about a quarter of a second after it places its pointer at
    // start-up, the library moves it by relative steps, now and then
-   // re-centring the X pointer and dropping the events that follow; only
-   // then does its pointer go wherever the X pointer goes. Wait that out.
+   // re-centring the X pointer and dropping the events that follow, and
+   // at the end puts the X pointer where its own is; only then does its
+   // pointer go wherever the X pointer goes.
    sleep_ms(400);
+}
+
+void sync_pointer(Display *d)
+{
+   wait_out_start_up_pointer();
    move_pointer(d, 0, 0);
    move_pointer(d, 399, 399);
 }

@@ -80,6 +80,9 @@ std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
 void move_pointer(Display *d, int x, int y);
 // move_pointer_by: a relative move, as a player's mouse makes one.
 void move_pointer_by(Display *d, int dx, int dy);
+// wait_out_start_up_pointer: returns once the library's pointer, shortly
+// after start-up, goes where the X pointer goes.
+void wait_out_start_up_pointer();
 // sync_pointer: the library moves its window pointer by the server's steps
 // from a start of its own, for a while after start-up; waiting that out and
 // a sweep to the top-left corner, where both stop, put them in the same
