@@ -1,9 +1,13 @@
 #!/bin/bash
 # check_reproducible.sh SOURCE_DIR: builds the Debian package, the ARM
 # packages (arm64, armhf), the Windows game, its installer and its zip, and
-# the web site twice, from two clones of the commit checked out in SOURCE_DIR, in
-# folders of different names and at different times, and compares each pair
-# byte for byte. On a difference it names the members and files that differ.
+# the web site twice, in folders of different names and at different times,
+# and compares each pair byte for byte. On a difference it names the members
+# and files that differ.
+# When SOURCE_DIR holds exactly its commit and the README's test command has
+# built all of them there, those are the first build and a clone of the
+# commit elsewhere is the second: the library and the programs are each
+# built once more, not twice. Otherwise two clones of the commit are built.
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 if ! git -C "$source_dir" rev-parse --verify -q HEAD > /dev/null; then
@@ -13,28 +17,54 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 arm_arches=(arm64 armhf)
+version=$(sed -n 's/^project(quarryfuse VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+
+# outputs DIR: every file compared, as built in DIR.
+outputs() {
+   echo "$1/build-package/quarryfuse_${version}_$(dpkg --print-architecture).deb"
+   echo "$1/build-windows/quarryfuse.exe"
+   echo "$1/build-windows/quarryfuse-$version-win64.exe"
+   echo "$1/build-windows/quarryfuse-$version-win64.zip"
+   for arch in "${arm_arches[@]}"; do
+      echo "$1/build-package-$arch/quarryfuse_${version}_$arch.deb"
+   done
+   echo "$1/build-web/site/index.html"
+}
+
+built_here() {
+   [ -z "$(git -C "$1" status --porcelain)" ] || return 1
+   for f in $(outputs "$1"); do
+      [ -f "$f" ] || return 1
+   done
+}
 
 build_in() {
    git clone -q "$source_dir" "$1"
    (cd "$1" && scripts/package && scripts/windows && scripts/web && for arch in "${arm_arches[@]}"; do
       scripts/package --arch "$arch" || exit 1
    done) > "$1.log" 2>&1 || { cat "$1.log"; exit 1; }
-   ls "$1"/build-package/*.deb
 }
-first=$(build_in "$tmp/one")
-sleep 2  # the second build's clock reads a later second
-second=$(build_in "$tmp/elsewhere/a-second-clone")
+
+if built_here "$source_dir"; then
+   echo "the first build: this tree's own, made by the README's test command"
+   one=$source_dir
+else
+   one=$tmp/one
+   build_in "$one"
+   sleep 2  # the second build's clock reads a later second
+fi
+two=$tmp/elsewhere/a-second-clone
+build_in "$two"
+first=$(outputs "$one" | head -n 1)
+second=$(outputs "$two" | head -n 1)
 
 # The Windows files: the program, the installer and the zip.
 windows_same=yes
-for f in quarryfuse.exe "quarryfuse-$(basename "$first" | cut -d _ -f 2)-win64.exe" \
-         "quarryfuse-$(basename "$first" | cut -d _ -f 2)-win64.zip"; do
-   one=$tmp/one/build-windows/$f
-   two=$tmp/elsewhere/a-second-clone/build-windows/$f
-   sha256sum "$one" "$two"
-   if ! cmp -s "$one" "$two"; then
+for f in quarryfuse.exe "quarryfuse-$version-win64.exe" "quarryfuse-$version-win64.zip"; do
+   sha256sum "$one/build-windows/$f" "$two/build-windows/$f"
+   if ! cmp -s "$one/build-windows/$f" "$two/build-windows/$f"; then
       echo "FAIL: the two builds of $f differ"
-      cmp "$one" "$two" | head -n 1 || true
+      cmp "$one/build-windows/$f" "$two/build-windows/$f" | head -n 1 || true
       windows_same=no
    fi
 done
@@ -42,15 +72,14 @@ done
 # The ARM packages, each against a sysroot that its clone fetched.
 arm_same=yes
 for arch in "${arm_arches[@]}"; do
-   one=$(ls "$tmp"/one/build-package-"$arch"/*.deb)
-   two=$(ls "$tmp"/elsewhere/a-second-clone/build-package-"$arch"/*.deb)
-   sha256sum "$one" "$two"
-   cmp -s "$one" "$two" || { echo "FAIL: the two $arch packages differ"; arm_same=no; }
+   deb=build-package-$arch/quarryfuse_${version}_$arch.deb
+   sha256sum "$one/$deb" "$two/$deb"
+   cmp -s "$one/$deb" "$two/$deb" || { echo "FAIL: the two $arch packages differ"; arm_same=no; }
 done
 
 # The web site, every file of it.
 web_same=yes
-if ! diff -r "$tmp/one/build-web/site" "$tmp/elsewhere/a-second-clone/build-web/site"; then
+if ! diff -r "$one/build-web/site" "$two/build-web/site"; then
    echo "FAIL: the two web sites differ"
    web_same=no
 fi
@@ -66,17 +95,15 @@ fi
 
 echo "FAIL: the two packages differ"
 # Which archive members, then which files in them.
-for deb in "$first" "$second"; do
-   mkdir -p "$deb.x" && (cd "$deb.x" && ar x "$deb")
+for n in 1 2; do
+   deb=$first; [ "$n" = 1 ] || deb=$second
+   mkdir -p "$tmp/$n/x" "$tmp/$n/files" && (cd "$tmp/$n/x" && ar x "$deb")
+   dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time > "$tmp/$n/list"
+   dpkg-deb -x "$deb" "$tmp/$n/files" && dpkg-deb -e "$deb" "$tmp/$n/files/DEBIAN"
 done
-for member in $(ls "$first.x"); do
-   cmp -s "$first.x/$member" "$second.x/$member" || echo "member differs: $member"
+for member in $(ls "$tmp/1/x"); do
+   cmp -s "$tmp/1/x/$member" "$tmp/2/x/$member" || echo "member differs: $member"
 done
-for deb in "$first" "$second"; do
-   dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time > "$deb.list"
-   mkdir -p "$deb.files" && dpkg-deb -x "$deb" "$deb.files"
-   dpkg-deb -e "$deb" "$deb.files/DEBIAN"
-done
-diff "$first.list" "$second.list" | sed 's/^/listing: /' || true
-diff -rq "$first.files" "$second.files" | sed 's/^/contents: /' || true
+diff "$tmp/1/list" "$tmp/2/list" | sed 's/^/listing: /' || true
+diff -rq "$tmp/1/files" "$tmp/2/files" | sed 's/^/contents: /' || true
 exit 1
