@@ -19,9 +19,11 @@ trap 'rm -rf "$tmp"' EXIT
 arm_arches=(arm64 armhf)
 version=$(sed -n 's/^project(quarryfuse VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 
+deb=build-package/quarryfuse_${version}_$(dpkg --print-architecture).deb
+
 # outputs DIR: every file compared, as built in DIR.
 outputs() {
-   echo "$1/build-package/quarryfuse_${version}_$(dpkg --print-architecture).deb"
+   echo "$1/$deb"
    echo "$1/build-windows/quarryfuse.exe"
    echo "$1/build-windows/quarryfuse-$version-win64.exe"
    echo "$1/build-windows/quarryfuse-$version-win64.zip"
@@ -55,8 +57,8 @@ else
 fi
 two=$tmp/elsewhere/a-second-clone
 build_in "$two"
-first=$(outputs "$one" | head -n 1)
-second=$(outputs "$two" | head -n 1)
+first=$one/$deb
+second=$two/$deb
 
 # The Windows files: the program, the installer and the zip.
 windows_same=yes
@@ -72,9 +74,9 @@ done
 # The ARM packages, each against a sysroot that its clone fetched.
 arm_same=yes
 for arch in "${arm_arches[@]}"; do
-   deb=build-package-$arch/quarryfuse_${version}_$arch.deb
-   sha256sum "$one/$deb" "$two/$deb"
-   cmp -s "$one/$deb" "$two/$deb" || { echo "FAIL: the two $arch packages differ"; arm_same=no; }
+   arm_deb=build-package-$arch/quarryfuse_${version}_$arch.deb
+   sha256sum "$one/$arm_deb" "$two/$arm_deb"
+   cmp -s "$one/$arm_deb" "$two/$arm_deb" || { echo "FAIL: the two $arch packages differ"; arm_same=no; }
 done
 
 # The web site, every file of it.
@@ -96,10 +98,10 @@ fi
 echo "FAIL: the two packages differ"
 # Which archive members, then which files in them.
 for n in 1 2; do
-   deb=$first; [ "$n" = 1 ] || deb=$second
-   mkdir -p "$tmp/$n/x" "$tmp/$n/files" && (cd "$tmp/$n/x" && ar x "$deb")
-   dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time > "$tmp/$n/list"
-   dpkg-deb -x "$deb" "$tmp/$n/files" && dpkg-deb -e "$deb" "$tmp/$n/files/DEBIAN"
+   package=$first; [ "$n" = 1 ] || package=$second
+   mkdir -p "$tmp/$n/x" "$tmp/$n/files" && (cd "$tmp/$n/x" && ar x "$package")
+   dpkg-deb --fsys-tarfile "$package" | tar -tv --full-time > "$tmp/$n/list"
+   dpkg-deb -x "$package" "$tmp/$n/files" && dpkg-deb -e "$package" "$tmp/$n/files/DEBIAN"
 done
 for member in $(ls "$tmp/1/x"); do
    cmp -s "$tmp/1/x/$member" "$tmp/2/x/$member" || echo "member differs: $member"
