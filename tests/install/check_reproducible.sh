@@ -4,10 +4,11 @@
 # the web site twice, in folders of different names and at different times,
 # and compares each pair byte for byte. On a difference it names the members
 # and files that differ.
-# When SOURCE_DIR holds exactly its commit and the README's test command has
-# built all of them there, those are the first build and a clone of the
-# commit elsewhere is the second: the library and the programs are each
-# built once more, not twice. Otherwise two clones of the commit are built.
+# When SOURCE_DIR holds exactly its commit, its own build folders, which
+# the README's test command builds before the tests, are the first build,
+# brought up to date by the same commands (they redo nothing that is
+# current), and a clone elsewhere is the second: each output is built once
+# more, not twice. Otherwise two clones of the commit are built.
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 if ! git -C "$source_dir" rev-parse --verify -q HEAD > /dev/null; then
@@ -21,25 +22,7 @@ version=$(sed -n 's/^project(quarryfuse VERSION \([0-9.]*\).*/\1/p' "$source_dir
 
 deb=build-package/quarryfuse_${version}_$(dpkg --print-architecture).deb
 
-# outputs DIR: every file compared, as built in DIR.
-outputs() {
-   echo "$1/$deb"
-   echo "$1/build-windows/quarryfuse.exe"
-   echo "$1/build-windows/quarryfuse-$version-win64.exe"
-   echo "$1/build-windows/quarryfuse-$version-win64.zip"
-   for arch in "${arm_arches[@]}"; do
-      echo "$1/build-package-$arch/quarryfuse_${version}_$arch.deb"
-   done
-   echo "$1/build-web/site/index.html"
-}
-
-built_here() {
-   [ -z "$(git -C "$1" status --porcelain)" ] || return 1
-   for f in $(outputs "$1"); do
-      [ -f "$f" ] || return 1
-   done
-}
-
+# build_in DIR: a clone of the commit in DIR, every output built there.
 build_in() {
    git clone -q "$source_dir" "$1"
    (cd "$1" && scripts/package && scripts/windows && scripts/web && for arch in "${arm_arches[@]}"; do
@@ -47,8 +30,17 @@ build_in() {
    done) > "$1.log" 2>&1 || { cat "$1.log"; exit 1; }
 }
 
-if built_here "$source_dir"; then
-   echo "the first build: this tree's own, made by the README's test command"
+# refresh_here: this tree's outputs, as the README's test command builds them.
+refresh_here() {
+   (cd "$source_dir" && scripts/package && scripts/windows --tests && scripts/web &&
+      for arch in "${arm_arches[@]}"; do
+         scripts/package --arch "$arch" --tests || exit 1
+      done) > "$tmp/here.log" 2>&1 || { cat "$tmp/here.log"; exit 1; }
+}
+
+if [ -z "$(git -C "$source_dir" status --porcelain)" ]; then
+   echo "the first build: this tree's own build folders"
+   refresh_here
    one=$source_dir
 else
    one=$tmp/one
