@@ -296,13 +296,13 @@ static void follow_moves(void)
 
 
 
-/* _press_tick:
+/* _press_hand:
  *  Hands over the waiting changes in order, up to the first that must
- *  wait for a later tick, then the pointer's moves.
+ *  wait for a later tick, then the pointer's moves. No time passes: what
+ *  it hands over counts as this tick's change.
  */
-void _press_tick(void)
+void _press_hand(void)
 {
-   now++;
    while (queue_tail != queue_head) {
       const CHANGE *change = &queue[queue_tail % PRESS_QUEUE];
       if (!take(change))
@@ -312,4 +312,15 @@ void _press_tick(void)
       queue_tail++;
    }
    follow_moves();
+}
+
+
+
+/* _press_tick:
+ *  A tick has passed: hands over what it lets go.
+ */
+void _press_tick(void)
+{
+   now++;
+   _press_hand();
 }

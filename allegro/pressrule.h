@@ -19,8 +19,9 @@
  *
  *  The driver feeds the platform's events in as they come and calls
  *  _press_tick() once a tick; the rule hands over what the tick may take
- *  through the two handlers given to _press_start(). Every call is made
- *  from one thread. The rule knows nothing of the library: key numbers and
+ *  through the two handlers given to _press_start(). A driver that learns
+ *  of an event between ticks may call _press_hand() to hand over at once
+ *  what the rule lets go then. Every call is made from one thread. The rule knows nothing of the library: key numbers and
  *  the word that goes with a key are the driver's own.
  */
 
@@ -55,8 +56,11 @@ int _press_release_all(void);
  * latest place is the one handed over */
 void _press_move(int x, int y);
 
-/* _press_tick: hands over what this tick may take, in order */
+/* _press_tick: a tick has passed; hands over what it may take, in order */
 void _press_tick(void);
+
+/* _press_hand: between ticks, hands over what this tick may still take */
+void _press_hand(void);
 
 #ifdef __cplusplus
 }

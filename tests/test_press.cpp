@@ -58,7 +58,8 @@ protected:
 // feed: runs a script of events and ticks, and returns what was seen after
 // each tick. "k65+" and "k65-" a key, "b0+3,4" and "b0-3,4" a button at a
 // place, "m3,4" a move, "R" a release of everything, "|" a tick and "|7"
-// seven of them.
+// seven of them, "h" a hand-over between ticks (what is seen after it counts
+// as one more entry).
 std::vector<std::string> feed(const std::string &script)
 {
    std::vector<std::string> ticks;
@@ -75,6 +76,10 @@ std::vector<std::string> feed(const std::string &script)
             _press_tick();
             ticks.push_back(seen());
          }
+         break;
+      case 'h':
+         _press_hand();
+         ticks.push_back(seen());
          break;
       case 'k':
          rest >> number >> sign;
@@ -155,6 +160,15 @@ TEST_F(PressRule, EveryPressIsSeenWhereItHappenedTickByTick)
        ticks({"5x-1,-1/0/65", "-1,-1/0/", "2x-1,-1/0/65"})},
       {"a release of a button never seen down holds nothing up", "m2,2 | b0-2,2 k65+ |",
        ticks({"2,2/0/", "2,2/0/65"})},
+      {"a press between ticks is seen at once, and held for whole ticks after",
+       "k65+ h k65- h h h |5", ticks({"4x-1,-1/0/65", "4x-1,-1/0/65", "-1,-1/0/"})},
+      {"a button between ticks changes at once where the pointer has rested",
+       "m3,4 |6 b0+3,4 h b0-3,4 h |5", ticks({"6x3,4/0/", "2x3,4/1/", "4x3,4/1/", "3,4/0/"})},
+      {"between ticks a button waits for a pointer still moving to its place",
+       "m3,4 | b0+3,4 h |5", ticks({"3,4/0/", "3,4/0/", "4x3,4/0/", "3,4/1/"})},
+      {"between ticks a key changes at most once in the tick",
+       "k65+ | k65- k65+ h |4 h |", ticks({"-1,-1/0/65", "-1,-1/0/65", "4x-1,-1/0/65",
+                                           "-1,-1/0/65", "-1,-1/0/", })},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.what);

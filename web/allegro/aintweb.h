@@ -5,9 +5,10 @@
  *  The page and the library meet in shared memory only. The page writes
  *  every change of a key or a button into a ring, and the pointer's place
  *  into one word that each move overwrites; the library's background
- *  thread hands them over every 10 ms, under the press rule. The library
- *  draws into a framebuffer that the page copies into its canvas whenever
- *  the frame count has moved.
+ *  thread hands them over under the press rule every 10 ms, and as soon
+ *  as the page wakes it on the ring's head. The library draws into a
+ *  framebuffer that the page copies into its canvas whenever the frame
+ *  count has moved.
  *
  *  The page reads both structures as 32-bit words at offsets that its
  *  glue names; building the site checks each name against this layout,

@@ -3,7 +3,8 @@
  *  program in a page, its main function on a worker thread.
  *
  *  Everything that moves by itself runs on the Unix port's threads: the
- *  background manager takes the page's input every 10 ms, and the
+ *  background manager takes the page's input every 10 ms, and at once
+ *  when the page wakes it with a press or a release, and the
  *  pthread timer serves the timers (the software mouse pointer among
  *  them). There is no window to name, no desktop to ask, no signal to
  *  catch.
@@ -11,12 +12,15 @@
 
 #include <stdio.h>
 #include <sched.h>
+#include <emscripten/threading.h>
 
 #include "aintweb.h"
 #include "pressrule.h"
 
 static int web_sysdrv_init(void);
 static void web_sysdrv_exit(void);
+static int web_rest(long usec);
+static void web_between_ticks(void);
 static void web_sysdrv_message(AL_CONST char *msg);
 static int web_sysdrv_display_switch_mode(int mode);
 static int web_sysdrv_desktop_color_depth(void);
@@ -87,6 +91,10 @@ void (*_web_mouse_handler)(int x, int y, int buttons) = NULL;
 #define POINTER_GONE_TICKS 3
 static int pointer_gone_ticks = 0;
 
+/* how far the ring had come when its events were last offered: the
+ * background thread rests until the page writes past it */
+static unsigned int offered_head = 0;
+
 
 
 /* hand_key, hand_mouse:
@@ -150,17 +158,18 @@ static int web_sysdrv_init(void)
    if (_unix_gfx_driver_list)
       _driver_list_append_list(&_unix_gfx_driver_list, _web_gfx_driver_list);
 
+   /* Input that came before the library started is not the game's. */
+   offered_head = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
+   __atomic_store_n(&_web_input.tail, offered_head, __ATOMIC_RELEASE);
+   _press_start(hand_key, hand_mouse);
+
+   _unix_bg_rest = web_rest;
+   _unix_bg_between_ticks = web_between_ticks;
    _unix_bg_man = &_bg_man_pthreads;
    if (_unix_bg_man->init()) {
       _unix_driver_lists_shutdown();
       return -1;
    }
-
-   /* Input that came before the library started is not the game's. */
-   __atomic_store_n(&_web_input.tail, __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE),
-                    __ATOMIC_RELEASE);
-   _press_start(hand_key, hand_mouse);
-
    if (_unix_bg_man->register_func(web_bg_handler)) {
       web_sysdrv_exit();
       return -1;
@@ -179,6 +188,7 @@ static void web_sysdrv_exit(void)
 {
    _unix_bg_man->unregister_func(web_bg_handler);
    _unix_bg_man->exit();
+   _unix_bg_rest = NULL;
    _unix_driver_lists_shutdown();
 }
 
@@ -285,14 +295,13 @@ static int offer(const int *event)
 
 
 
-/* _web_drain_input:
+/* offer_ring:
  *  Gives the press rule the events that the page has queued, in order,
- *  and then the pointer's place, and hands over what this tick may take.
- *  The place is newer than every event before it in the ring, so it is
- *  taken only once none is left there: a move after a click never
- *  overtakes the click.
+ *  and then the pointer's place. The place is newer than every event
+ *  before it in the ring, so it is taken only once none is left there: a
+ *  move after a click never overtakes the click.
  */
-void _web_drain_input(void)
+static void offer_ring(void)
 {
    unsigned int head = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
    unsigned int tail = _web_input.tail;
@@ -301,13 +310,49 @@ void _web_drain_input(void)
    while (tail != head && offer(_web_input.event[tail & (WEB_QUEUE_SIZE - 1)]))
       tail++;
    __atomic_store_n(&_web_input.tail, tail, __ATOMIC_RELEASE);
+   offered_head = head;
 
    pointer = __atomic_load_n(&_web_input.pointer, __ATOMIC_ACQUIRE);
    if (tail == head && pointer != WEB_NO_POINTER &&
        __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE) == head)
       _press_move((short)(pointer & 0xFFFF), (short)(pointer >> 16));
+}
 
+
+
+/* _web_drain_input:
+ *  Once a tick: the ring's events to the press rule, and what the tick
+ *  may take to the program.
+ */
+void _web_drain_input(void)
+{
+   offer_ring();
    _press_tick();
+}
+
+
+
+/* web_rest:
+ *  The background thread's rest between its checks, cut short when the
+ *  page writes an event into the ring (it wakes the thread as it does).
+ *  TRUE if one came.
+ */
+static int web_rest(long usec)
+{
+   emscripten_futex_wait(&_web_input.head, offered_head, usec / 1000.0);
+   return __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE) != offered_head;
+}
+
+
+
+/* web_between_ticks:
+ *  An event came before the tick: what the rule lets go now goes now, so
+ *  a click reaches the program without waiting out the tick.
+ */
+static void web_between_ticks(void)
+{
+   offer_ring();
+   _press_hand();
 }
 
 

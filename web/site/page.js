@@ -30,6 +30,7 @@
   const context = canvas.getContext('2d');
 
   let heap = null;     // the program's memory, as unsigned 32-bit words
+  let words = null;    // the same, signed, as Atomics.notify takes them
   let ring = 0;        // word index of the input ring
   let screen = 0;      // word index of the screen's state
   let shownFrame = -1; // the frame count of the picture in the canvas
@@ -103,6 +104,7 @@
     const at = ring + RING_EVENT + EVENT_WORDS * (head & (QUEUE_SIZE - 1));
     heap.set(event, at);
     Atomics.store(heap, ring + RING_HEAD, head + 1);
+    Atomics.notify(words, ring + RING_HEAD);  // the library takes it now, not at its next tick
     return true;
   }
 
@@ -444,6 +446,7 @@
 
   function started() {
     heap = new Uint32Array(Module.HEAPU8.buffer);
+    words = new Int32Array(Module.HEAPU8.buffer);
     ring = Module._web_input_ring() >>> 2;
     screen = Module._web_screen_state() >>> 2;
     listen();
