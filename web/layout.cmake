@@ -1,8 +1,9 @@
 # layout.cmake: writes OUT, a C file that checks, as it compiles, each
-# constant of the page's glue (PAGE) that names a value or a word of the
-# library's shared state (web/allegro/aintweb.h) against that state's C
-# layout. The site's build compiles it, so the two cannot drift apart
-# unseen.
+# constant of the page's glue (PAGES, its scripts separated by commas) that
+# names a value or a word of the library's shared state
+# (web/allegro/aintweb.h) against that state's C layout. Every constant
+# below is named by at least one of them. The site's build compiles it, so
+# the two cannot drift apart unseen.
 
 # Each constant and the C expression it must equal. WORD is a field's
 # place in 32-bit words; a field of WORDS is also checked to be one word.
@@ -35,17 +36,24 @@ set(words
   "WEB_SCREEN, r_shift" "WEB_SCREEN, g_shift" "WEB_SCREEN, b_shift"
   "WEB_SCREEN, pointer_shown")
 
-file(READ ${PAGE} page)
-get_filename_component(page_name ${PAGE} NAME)
+string(REPLACE "," ";" pages "${PAGES}")
 set(checks "")
 foreach(pair ${constants})
   string(REGEX REPLACE "=.*" "" name "${pair}")
   string(REGEX REPLACE "^[^=]*=" "" expression "${pair}")
-  if(NOT page MATCHES "[ ,]${name} = ([0-9]+)[,;]")
-    message(FATAL_ERROR "${page_name} does not give ${name} a number")
+  set(named NO)
+  foreach(path ${pages})
+    file(READ ${path} page)
+    get_filename_component(page_name ${path} NAME)
+    if(page MATCHES "[ ,]${name} = ([0-9]+)[,;]")
+      set(named YES)
+      string(APPEND checks "_Static_assert(${expression} == ${CMAKE_MATCH_1}, "
+                           "\"${page_name}: ${name} is not ${expression}\");\n")
+    endif()
+  endforeach()
+  if(NOT named)
+    message(FATAL_ERROR "no script of the page gives ${name} a number")
   endif()
-  string(APPEND checks "_Static_assert(${expression} == ${CMAKE_MATCH_1}, "
-                       "\"${page_name}: ${name} is not ${expression}\");\n")
 endforeach()
 foreach(field ${words})
   string(REPLACE ", " "'s " label "${field}")

@@ -24,6 +24,7 @@ function(web_site target site_dir)
     ${CMAKE_SOURCE_DIR}/web/site/index.html
     ${CMAKE_SOURCE_DIR}/web/site/quarryfuse.css
     ${CMAKE_SOURCE_DIR}/web/site/page.js
+    ${CMAKE_SOURCE_DIR}/web/site/painter.js
     ${CMAKE_SOURCE_DIR}/web/site/quarryfuse.webmanifest
     ${CMAKE_SOURCE_DIR}/web/site/sw.js.in
     ${CMAKE_SOURCE_DIR}/data/quarryfuse.svg)
@@ -45,12 +46,14 @@ endfunction()
 # building any site checks each against the C layout.
 set(layout_check ${CMAKE_BINARY_DIR}/shared_layout.c)
 add_custom_command(OUTPUT ${layout_check}.checked
-  COMMAND ${CMAKE_COMMAND} -DPAGE=${CMAKE_SOURCE_DIR}/web/site/page.js -DOUT=${layout_check}
+  COMMAND ${CMAKE_COMMAND} "-DPAGES=${CMAKE_SOURCE_DIR}/web/site/page.js,${CMAKE_SOURCE_DIR}/web/site/painter.js"
+          -DOUT=${layout_check}
           -P ${CMAKE_SOURCE_DIR}/web/layout.cmake
   COMMAND ${CMAKE_CXX_COMPILER} -x c -std=c11 -fsyntax-only -pthread
           -I${QUARRYFUSE_ALLEGRO_PREFIX}/include -I${CMAKE_SOURCE_DIR}/web/allegro ${layout_check}
   COMMAND ${CMAKE_COMMAND} -E touch ${layout_check}.checked
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/site/page.js ${CMAKE_SOURCE_DIR}/web/allegro/aintweb.h
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/site/page.js ${CMAKE_SOURCE_DIR}/web/site/painter.js
+          ${CMAKE_SOURCE_DIR}/web/allegro/aintweb.h
           ${CMAKE_SOURCE_DIR}/web/layout.cmake
   VERBATIM)
 add_custom_target(web_shared_layout DEPENDS ${layout_check}.checked)

@@ -7,11 +7,12 @@
  *  into one word that each move overwrites; the library's background
  *  thread hands them over under the press rule every 10 ms, and as soon
  *  as the page wakes it on the ring's head. The library draws into a
- *  framebuffer that the page copies into its canvas whenever the frame
- *  count has moved.
+ *  framebuffer that the page's painter, a worker of its own, copies into
+ *  the canvas whenever the frame count has moved; the end of each drawing
+ *  wakes it on that count.
  *
- *  The page reads both structures as 32-bit words at offsets that its
- *  glue names; building the site checks each name against this layout,
+ *  The page's scripts read both structures as 32-bit words at offsets
+ *  that they name; building the site checks each name against this layout,
  *  so a field moved here fails the build, not the game.
  */
 

@@ -1,11 +1,14 @@
 /*
  *  Graphics driver for the web platform: the screen is a framebuffer in
- *  memory, which the page copies into its canvas whenever the frame count
- *  has moved on. Every drawing on the screen goes through the bank
- *  switchers, so they are where the count moves.
+ *  memory, which the page's painter copies into its canvas whenever the
+ *  frame count has moved on. Every drawing on the screen goes through the
+ *  bank switchers, so they are where the count moves, and the end of each
+ *  drawing wakes the painter.
  */
 
+#include <limits.h>
 #include <string.h>
+#include <emscripten/threading.h>
 
 #include "aintweb.h"
 
@@ -74,6 +77,18 @@ static void next_frame(void)
 
 
 
+/* drawn:
+ *  A drawing is done: the count moves on and the painter, waiting on it,
+ *  wakes to copy the picture at once.
+ */
+static void drawn(void)
+{
+   next_frame();
+   emscripten_futex_wake(&_web_screen.frame, INT_MAX);
+}
+
+
+
 /* web_write_line:
  *  The bank switcher for writing: the line's address, after marking the
  *  screen as being drawn on.
@@ -88,13 +103,13 @@ static uintptr_t web_write_line(BITMAP *bmp, int line)
 
 /* web_unwrite_line:
  *  Called once a drawing is done: the count moves on again, so that a
- *  page that copied the screen half-way through the drawing copies it
+ *  painter that copied the screen half-way through the drawing copies it
  *  once more.
  */
 static void web_unwrite_line(BITMAP *bmp)
 {
    (void)bmp;
-   next_frame();
+   drawn();
 }
 
 
@@ -175,7 +190,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    _web_screen.depth = color_depth;
    _web_screen.h = h;
    __atomic_store_n(&_web_screen.w, w, __ATOMIC_RELEASE);
-   next_frame();
+   drawn();
 
    return b;
 }
@@ -183,7 +198,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 
 
 /* web_gfx_exit:
- *  The page stops copying before the framebuffer goes.
+ *  The painter stops copying before the framebuffer goes.
  */
 static void web_gfx_exit(BITMAP *b)
 {
@@ -191,7 +206,7 @@ static void web_gfx_exit(BITMAP *b)
    __atomic_store_n(&_web_screen.w, 0, __ATOMIC_RELEASE);
    _AL_FREE((void *)_web_screen.pixels);
    _web_screen.pixels = 0;
-   next_frame();
+   drawn();
 }
 
 

@@ -1,8 +1,8 @@
 // page.js: the page's glue around the game. Presses and releases go in
 // through a ring in the program's shared memory, the pointer's place
-// through one word of it; pictures come out of the library's
-// framebuffer into the canvas. The game itself runs unchanged on a worker
-// thread of its own.
+// through one word of it; the painter (painter.js), a worker of its own,
+// copies pictures from the library's framebuffer into the canvas. The game
+// itself runs unchanged on a worker thread of its own.
 'use strict';
 
 (function () {
@@ -11,8 +11,6 @@
   const KEY_DOWN = 1, KEY_UP = 2, BUTTON_DOWN = 3, BUTTON_UP = 4, RELEASE_ALL = 5;  // ring events
   const QUEUE_SIZE = 256;                                      // events in the ring
   const RING_HEAD = 0, RING_TAIL = 1, RING_POINTER = 2, RING_EVENT = 3, EVENT_WORDS = 4;
-  const SCREEN_FRAME = 0, SCREEN_W = 1, SCREEN_H = 2, SCREEN_DEPTH = 3, SCREEN_PITCH = 4;
-  const SCREEN_PIXELS = 5, SCREEN_R_SHIFT = 6, SCREEN_G_SHIFT = 7, SCREEN_B_SHIFT = 8;
   const SCREEN_POINTER_SHOWN = 9;
   const LEFT = 0, RIGHT = 1, BUTTONS = 3;                      // the library's buttons, by number
   const DOM_SPACE = 32, DOM_ESCAPE = 27;                       // DOM key codes
@@ -27,14 +25,13 @@
   const status = document.getElementById('status');
   const again = document.getElementById('again');
   const quit = document.getElementById('quit');
-  const context = canvas.getContext('2d');
 
   let heap = null;     // the program's memory, as unsigned 32-bit words
   let words = null;    // the same, signed, as Atomics.notify takes them
   let ring = 0;        // word index of the input ring
   let screen = 0;      // word index of the screen's state
-  let shownFrame = -1; // the frame count of the picture in the canvas
-  let image = null;    // the canvas's pixels, filled from the framebuffer
+  let painter = null;  // the worker that draws into the canvas
+  let size = {w: canvas.width, h: canvas.height};  // the game's screen, in its pixels
   let buttons = 0;     // the buttons the game was last told of, as bits (1 << button)
   let waiting = [];    // events that did not fit in the ring yet, in order
   let pointerAt = -1;  // the pointer's place not yet written (behind waiting events), or -1
@@ -66,6 +63,9 @@
       return 'This browser cannot share WebAssembly memory between threads, which Quarryfuse ' +
              'needs. ' + BROWSERS;
     }
+    if (!canvas.transferControlToOffscreen)
+      return 'This browser cannot hand a canvas to a worker (OffscreenCanvas), which Quarryfuse ' +
+             'draws with. ' + BROWSERS;
     return '';
   }
 
@@ -129,57 +129,21 @@
 
   // --- pictures out ---
 
-  // Colour fields widened to 8 bits as the library reads them back.
-  const scale5 = Array.from({length: 32}, (_, i) => Math.floor(i * 255 / 31));
-  const scale6 = Array.from({length: 64}, (_, i) => Math.floor(i * 255 / 63));
-
-  // copy: the framebuffer into the canvas, at the depth the game set and
-  // with each colour field where the library packs it.
-  function copy(w, h, depth, pitch, pixels, shift) {
-    if (canvas.width !== w || canvas.height !== h || !image) {
-      canvas.width = w;
-      canvas.height = h;
-      image = context.createImageData(w, h);
-      fit();
-    }
-    const out = image.data;
-    const bytes = new Uint8Array(heap.buffer);
-    const size = depth === 24 ? 3 : depth === 32 ? 4 : 2;
-    const green = depth === 16 ? scale6 : scale5;
-    for (let y = 0, o = 0; y < h; y++) {
-      for (let x = 0, p = pixels + y * pitch; x < w; x++, o += 4, p += size) {
-        const c = bytes[p] | bytes[p + 1] << 8 | (size > 2 ? bytes[p + 2] << 16 : 0);
-        if (size === 2) {
-          out[o] = scale5[c >> shift.r & 31];
-          out[o + 1] = green[c >> shift.g & (depth === 16 ? 63 : 31)];
-          out[o + 2] = scale5[c >> shift.b & 31];
-        } else {
-          out[o] = c >> shift.r & 255;
-          out[o + 1] = c >> shift.g & 255;
-          out[o + 2] = c >> shift.b & 255;
-        }
-        out[o + 3] = 255;
-      }
-    }
-    context.putImageData(image, 0, 0);
-  }
-
-  // show: each animation frame, the screen again if it has been drawn on.
-  function show() {
-    if (!heap)
-      return;  // the game has ended
-    const frame = Atomics.load(heap, screen + SCREEN_FRAME);
-    const w = Atomics.load(heap, screen + SCREEN_W);
-    if (w > 0 && frame !== shownFrame) {
-      shownFrame = frame;
-      copy(w, heap[screen + SCREEN_H], heap[screen + SCREEN_DEPTH], heap[screen + SCREEN_PITCH],
-           heap[screen + SCREEN_PIXELS],
-           {r: heap[screen + SCREEN_R_SHIFT], g: heap[screen + SCREEN_G_SHIFT],
-            b: heap[screen + SCREEN_B_SHIFT]});
+  // paint: the painter draws the canvas from now on; it tells each new size
+  // of the screen, the first with the first picture.
+  function paint() {
+    const offscreen = canvas.transferControlToOffscreen();
+    painter = new Worker('painter.js');
+    painter.onmessage = (event) => {
+      if (!heap)
+        return;  // the game has ended
+      size = event.data;
       canvas.hidden = false;
       say('');
-    }
-    requestAnimationFrame(show);
+      fit();
+    };
+    painter.onerror = (event) => failed(event.message || 'the painter stopped');
+    painter.postMessage({canvas: offscreen, memory: Module.HEAPU8.buffer, screen}, [offscreen]);
   }
 
   // fit: the board as large as the room beside the page's controls
@@ -202,14 +166,14 @@
     const room = Math.max(Math.min(width, height), 0);
     const ratio = window.devicePixelRatio || 1;
     const device = Math.floor(room * ratio);
-    const whole = Math.floor(device / canvas.width) * canvas.width;
+    const whole = Math.floor(device / size.w) * size.w;
     let side;
     if (window.matchMedia('(pointer: coarse)').matches)
       side = (whole > 0 && device - whole < device / WHOLE_COST ? whole : device) / ratio;
     else
-      side = Math.floor(room / canvas.width) * canvas.width || whole / ratio || room;
+      side = Math.floor(room / size.w) * size.w || whole / ratio || room;
     canvas.style.width = side + 'px';
-    canvas.style.height = side * canvas.height / canvas.width + 'px';
+    canvas.style.height = side * size.h / size.w + 'px';
   }
 
   // --- events in ---
@@ -217,12 +181,12 @@
   // place: the pointer's position on the game's screen, in its pixels.
   function place(event) {
     const box = canvas.getBoundingClientRect();
-    const x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
-    const y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+    const x = Math.floor((event.clientX - box.left) * size.w / box.width);
+    const y = Math.floor((event.clientY - box.top) * size.h / box.height);
     return {
-      x: Math.min(Math.max(x, 0), canvas.width - 1),
-      y: Math.min(Math.max(y, 0), canvas.height - 1),
-      inside: x >= 0 && y >= 0 && x < canvas.width && y < canvas.height,
+      x: Math.min(Math.max(x, 0), size.w - 1),
+      y: Math.min(Math.max(y, 0), size.h - 1),
+      inside: x >= 0 && y >= 0 && x < size.w && y < size.h,
     };
   }
 
@@ -450,10 +414,12 @@
     ring = Module._web_input_ring() >>> 2;
     screen = Module._web_screen_state() >>> 2;
     listen();
-    requestAnimationFrame(show);
+    paint();
   }
 
   function ended() {
+    if (painter)
+      painter.terminate();
     heap = null;
     waiting = [];
     pointerAt = -1;
