@@ -22,20 +22,23 @@ version=$(sed -n 's/^project(quarryfuse VERSION \([0-9.]*\).*/\1/p' "$source_dir
 
 deb=build-package/quarryfuse_${version}_$(dpkg --print-architecture).deb
 
+# build_all [--tests]: every output, built in the current folder; --tests
+# as the README's test command builds the Windows and ARM builds.
+build_all() {
+   scripts/package && scripts/windows "$@" && scripts/web && for arch in "${arm_arches[@]}"; do
+      scripts/package --arch "$arch" "$@" || exit 1
+   done
+}
+
 # build_in DIR: a clone of the commit in DIR, every output built there.
 build_in() {
    git clone -q "$source_dir" "$1"
-   (cd "$1" && scripts/package && scripts/windows && scripts/web && for arch in "${arm_arches[@]}"; do
-      scripts/package --arch "$arch" || exit 1
-   done) > "$1.log" 2>&1 || { cat "$1.log"; exit 1; }
+   (cd "$1" && build_all) > "$1.log" 2>&1 || { cat "$1.log"; exit 1; }
 }
 
 # refresh_here: this tree's outputs, as the README's test command builds them.
 refresh_here() {
-   (cd "$source_dir" && scripts/package && scripts/windows --tests && scripts/web &&
-      for arch in "${arm_arches[@]}"; do
-         scripts/package --arch "$arch" --tests || exit 1
-      done) > "$tmp/here.log" 2>&1 || { cat "$tmp/here.log"; exit 1; }
+   (cd "$source_dir" && build_all --tests) > "$tmp/here.log" 2>&1 || { cat "$tmp/here.log"; exit 1; }
 }
 
 if [ -z "$(git -C "$source_dir" status --porcelain)" ]; then
