@@ -137,10 +137,12 @@
     painter.onmessage = (event) => {
       if (!heap)
         return;  // the game has ended
+      // Laid out while still hidden: a canvas shown at its old size first
+      // could widen a phone's page, and the board would be fitted to that.
       size = event.data;
+      fit();
       canvas.hidden = false;
       say('');
-      fit();
     };
     painter.onerror = (event) => failed(event.message || 'the painter stopped');
     painter.postMessage({canvas: offscreen, memory: Module.HEAPU8.buffer, screen}, [offscreen]);
