@@ -393,6 +393,19 @@ TEST(WineExit, EveryRunEndsAfterEscape)
    }
 }
 
+// The library's exit with its window thread held for good, as DirectInput
+// under Wine now and then holds it inside a device's Acquire while the game
+// ends: the keyboard's and the mouse's exits ask that thread to let go of
+// them, and the process must end all the same, within seconds.
+TEST(WineExit, EndsWhileTheWindowThreadIsHeld)
+{
+   WinePrefix prefix;
+   XServer server(16, SCREEN);
+   GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_HELD_EXIT);
+   EXPECT_EQ(run.wait_status(START_MS), 0) << "the program did not end; Wine said:\n"
+                                           << run.error_output();
+}
+
 // Presses and releases given together, as a touchpad's tap or a remote
 // desktop gives them, with nothing between them: each is seen by the game,
 // where it happened.
