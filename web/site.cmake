@@ -1,7 +1,9 @@
 # site.cmake: finishes the site in SITE_DIR, run by cmake -P once the page's
 # files and the program are there: renders the app icons from the game's
-# icon (SVG, with rsvg-convert at RSVG), and writes the service worker with
-# the list of the site's files and a cache name made from their contents.
+# icon (SVG, with rsvg-convert at RSVG, then packed by OPTIPNG, which keeps
+# every pixel and drops all that is not one), and writes the service worker
+# with the list of the site's files and a cache name made from their
+# contents.
 set(svg ${SOURCE_DIR}/data/quarryfuse.svg)
 foreach(size 192 512)
   execute_process(COMMAND ${RSVG} -w ${size} -h ${size} ${svg} -o ${SITE_DIR}/icon-${size}.png
@@ -24,6 +26,10 @@ execute_process(COMMAND ${RSVG} -w 512 -h 512 ${SITE_DIR}/maskable.svg -o ${SITE
 execute_process(COMMAND ${RSVG} -w 180 -h 180 ${SITE_DIR}/maskable.svg -o ${SITE_DIR}/apple-touch-icon.png
                 COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE ${SITE_DIR}/maskable.svg)
+foreach(icon icon-192 icon-512 icon-maskable-512 apple-touch-icon)
+  execute_process(COMMAND ${OPTIPNG} -quiet -o2 -strip all ${SITE_DIR}/${icon}.png
+                  COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 
 # The service worker, named by the build.
 file(GLOB files RELATIVE ${SITE_DIR} ${SITE_DIR}/*)

@@ -437,7 +437,8 @@ const commands = {
     for (const name of before.filter((n) => !n.endsWith('.png')))
       markFile(name);
     execFileSync('cmake', [`-DSITE_DIR=${dir}`, `-DSOURCE_DIR=${path.dirname(webDir)}`,
-                           '-DRSVG=rsvg-convert', '-P', path.join(webDir, 'site.cmake')]);
+                           '-DRSVG=rsvg-convert', '-DOPTIPNG=optipng', '-P',
+                           path.join(webDir, 'site.cmake')]);
     for (const name of fs.readdirSync(dir).filter((n) => n.endsWith('.png') || n === 'sw.js'))
       markFile(name);
     buildNames.set(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').match(/PLACE \+ '(\w+)'/)[1], id);

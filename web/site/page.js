@@ -2,7 +2,8 @@
 // through a ring in the program's shared memory, the pointer's place
 // through one word of it; the painter (painter.js), a worker of its own,
 // copies pictures from the library's framebuffer into the canvas. The game
-// itself runs unchanged on a worker thread of its own.
+// itself runs unchanged on workers of its own, started by the runner
+// (runner.js), so the page's thread neither compiles nor starts it.
 'use strict';
 
 (function () {
@@ -30,6 +31,7 @@
   let words = null;    // the same, signed, as Atomics.notify takes them
   let ring = 0;        // word index of the input ring
   let screen = 0;      // word index of the screen's state
+  let runner = null;   // the worker that runs the program
   let painter = null;  // the worker that draws into the canvas
   let size = {w: canvas.width, h: canvas.height};  // the game's screen, in its pixels
   let buttons = 0;     // the buttons the game was last told of, as bits (1 << button)
@@ -129,9 +131,10 @@
 
   // --- pictures out ---
 
-  // paint: the painter draws the canvas from now on; it tells each new size
-  // of the screen, the first with the first picture.
-  function paint() {
+  // paint: the painter draws the canvas from the program's memory from
+  // now on; it tells each new size of the screen, the first with the first
+  // picture.
+  function paint(memory) {
     const offscreen = canvas.transferControlToOffscreen();
     painter = new Worker('painter.js');
     painter.onmessage = (event) => {
@@ -145,7 +148,7 @@
       say('');
     };
     painter.onerror = (event) => failed(event.message || 'the painter stopped');
-    painter.postMessage({canvas: offscreen, memory: Module.HEAPU8.buffer, screen}, [offscreen]);
+    painter.postMessage({canvas: offscreen, memory, screen}, [offscreen]);
   }
 
   // fit: the board as large as the room beside the page's controls
@@ -410,18 +413,21 @@
 
   // --- the program ---
 
-  function started() {
-    heap = new Uint32Array(Module.HEAPU8.buffer);
-    words = new Int32Array(Module.HEAPU8.buffer);
-    ring = Module._web_input_ring() >>> 2;
-    screen = Module._web_screen_state() >>> 2;
+  // started: the program runs; its memory and where its shared state lies
+  // in it, as the runner tells them.
+  function started(state) {
+    heap = new Uint32Array(state.memory);
+    words = new Int32Array(state.memory);
+    ring = state.ring >>> 2;
+    screen = state.screen >>> 2;
     listen();
-    paint();
+    paint(state.memory);
   }
 
   function ended() {
     if (painter)
       painter.terminate();
+    runner.terminate();
     heap = null;
     waiting = [];
     pointerAt = -1;
@@ -509,17 +515,28 @@
       say(lacking);
       return;
     }
-    window.Module = {
-      onRuntimeInitialized: started,
-      onExit: ended,
-      onAbort: (what) => failed(String(what)),
-      print: (text) => console.log(text),
-      printErr: (text) => console.error(text),
+    run();
+  }
+
+  // run: the program starts on its runner, which tells how it goes. A
+  // runner whose own script does not load says nothing more than that.
+  function run() {
+    runner = new Worker('runner.js');
+    runner.onmessage = (event) => {
+      const told = event.data;
+      if (told.started)
+        started(told.started);
+      else if (told.ended)
+        ended();
+      else
+        failed(told.failed);
     };
-    const script = document.createElement('script');
-    script.src = 'quarryfuse.js';
-    script.onerror = () => say('Quarryfuse could not be loaded. Reload the page to try again.');
-    document.body.appendChild(script);
+    runner.onerror = (event) => {
+      if (event.message)
+        startFailed(event.message);
+      else if (starting())
+        say('Quarryfuse could not be loaded. Reload the page to try again.');
+    };
   }
 
   again.addEventListener('click', () => location.reload());
