@@ -16,6 +16,7 @@ function(web_program target)
     -sDYNAMIC_EXECUTION=0
     -sINITIAL_MEMORY=33554432
     -sMALLOC=emmalloc
+    -sFILESYSTEM=0
     -sEXPORTED_FUNCTIONS=_main,_web_input_ring,_web_screen_state
     -sEXPORTED_RUNTIME_METHODS=HEAPU8
     -sINCOMING_MODULE_JS_API=[onExit,onAbort,onRuntimeInitialized,print,printErr,mainScriptUrlOrBlob])

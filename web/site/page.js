@@ -502,14 +502,25 @@
       location.reload();
   }
 
+  // load: the game, once the page is isolated. A page isolated already
+  // (its host sent the headers, or the service worker served it) starts
+  // the game at once, while the service worker is made ready beside it.
   async function load() {
+    const isolated = window.crossOriginIsolated;
+    if (isolated)
+      start();
     const worker = await isolate();
-    if (worker === 'reloading')
+    if (isolated || worker === 'reloading')
       return;
-    if (worker === 'refused' && !window.crossOriginIsolated) {
+    if (worker === 'refused') {
       say(window.isSecureContext ? REFUSED : INSECURE);
       return;
     }
+    start();
+  }
+
+  // start: the program, where the browser has what it needs.
+  function start() {
     const lacking = missing();
     if (lacking) {
       say(lacking);
