@@ -460,7 +460,8 @@
   // not in "Loading" for ever.
   function startFailed(what) {
     if (starting())
-      failed(String(what || 'an unknown error') + '. Reload the page to try again.');
+      failed(String(what || 'an unknown error').replace(/\.$/, '') +
+             '. Reload the page to try again.');
   }
 
   function watchStart() {
