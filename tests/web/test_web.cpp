@@ -514,6 +514,29 @@ TEST_P(WebPhone, TheBoardFillsTheScreenCrispAndTouchPlaysIt)
 INSTANTIATE_TEST_SUITE_P(Turns, WebPhone, ::testing::Values("upright", "sideways"),
                          [](const auto &row) { return std::string(row.param); });
 
+// The title reaches the screen itself, as a player who waits sees it, with
+// no input at all. WebKit puts a worker's picture on the screen only when
+// it next updates the page's rendering, and a page with nothing to do
+// would leave the screen showing its ground until the player moved. So the
+// X screen is read here, not the browser's screenshot, which draws the
+// page anew.
+TEST(WebPage, WebKitShowsTheTitleWithNoInputAtAll)
+{
+   BrowserRun browser("webkit", FIXED_TIME);
+   browser.command("open");
+   std::istringstream at(browser.command("point 0 0"));  // once the canvas shows
+   int sx = 0, sy = 0;
+   at >> sx >> sy;
+   Frame title = title_frame();
+   auto on_screen = [&] {
+      Grab g = grab_window_24(browser.x->display, sx, sy);
+      for (Rgb8 &p : g.fields)
+         p = {p.r >> 3, p.g >> 2, p.b >> 3};  // the game's fields, as the page widened them
+      return differences(g, title, NOWHERE) == 0;
+   };
+   EXPECT_TRUE(wait_for(on_screen, PICTURE_MS)) << "the title is not on the screen";
+}
+
 // WebKitGTK as shipped, the engine of GNOME Web and other WebKitGTK and
 // WPE browsers, never gives a page shared memory, even a cross-origin
 // isolated one: the page says that, in place of the game.

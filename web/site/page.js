@@ -33,6 +33,7 @@
   let screen = 0;      // word index of the screen's state
   let runner = null;   // the worker that runs the program
   let painter = null;  // the worker that draws into the canvas
+  let update = 0;      // the animation frame asked for after a picture, or 0
   let size = {w: canvas.width, h: canvas.height};  // the game's screen, in its pixels
   let buttons = 0;     // the buttons the game was last told of, as bits (1 << button)
   let waiting = [];    // events that did not fit in the ring yet, in order
@@ -132,20 +133,25 @@
   // --- pictures out ---
 
   // paint: the painter draws the canvas from the program's memory from
-  // now on; it tells each new size of the screen, the first with the first
-  // picture.
+  // now on; it tells of each picture, and of each new size of the screen
+  // with its first picture.
   function paint(memory) {
     const offscreen = canvas.transferControlToOffscreen();
     painter = new Worker('painter.js');
     painter.onmessage = (event) => {
       if (!heap)
         return;  // the game has ended
-      // Laid out while still hidden: a canvas shown at its old size first
-      // could widen a phone's page, and the board would be fitted to that.
-      size = event.data;
-      fit();
-      canvas.hidden = false;
-      say('');
+      if (event.data.w) {
+        // Laid out while still hidden: a canvas shown at its old size first
+        // could widen a phone's page, and the board would be fitted to that.
+        size = event.data;
+        fit();
+        canvas.hidden = false;
+        say('');
+      }
+      // WebKit shows a worker's picture only when it next updates the
+      // page's rendering, and an idle page makes none: ask for one.
+      update = update || requestAnimationFrame(() => { update = 0; });
     };
     painter.onerror = (event) => failed(event.message || 'the painter stopped');
     painter.postMessage({canvas: offscreen, memory, screen}, [offscreen]);

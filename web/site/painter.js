@@ -1,8 +1,9 @@
 // painter.js: draws the game's pictures into the page's canvas, on a
-// worker of its own, so that the page's thread does nothing per frame.
-// The page hands it the canvas and the program's memory once; from then
-// on it waits for the library's frame count to move, and copies the
-// framebuffer into the canvas as soon as it does.
+// worker of its own, so that the page's thread draws nothing: it only
+// hears that a picture is there. The page hands the painter the canvas and
+// the program's memory once; from then on it waits for the library's
+// frame count to move, and copies the framebuffer into the canvas as soon
+// as it does.
 'use strict';
 
 // The library's screen state, in 32-bit words as it lays it out (the
@@ -23,14 +24,16 @@ let image = null;    // the canvas's pixels, filled from the framebuffer
 let shownFrame = -1; // the frame count of the picture in the canvas
 
 // copy: the framebuffer into the canvas, at the depth the game set and
-// with each colour field where the library packs it. A new size is told
-// to the page, which shows the canvas and lays it out.
+// with each colour field where the library packs it. The page hears of
+// each picture, with the size when it is new, so that it shows the canvas
+// and lays it out.
 function copy(w, h, depth, pitch, pixels, shift) {
+  let told = {};
   if (canvas.width !== w || canvas.height !== h || !image) {
     canvas.width = w;
     canvas.height = h;
     image = context.createImageData(w, h);
-    postMessage({w, h});
+    told = {w, h};
   }
   const out = image.data;
   const bytes = new Uint8Array(heap.buffer);
@@ -52,6 +55,7 @@ function copy(w, h, depth, pitch, pixels, shift) {
     }
   }
   context.putImageData(image, 0, 0);
+  postMessage(told);
 }
 
 // paint: the screen again if it has been drawn on since the last copy.
