@@ -14,13 +14,17 @@ set(QUARRYFUSE_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/games/quarryfuse CACHE STRING
 # of the player's own.
 install(TARGETS quarryfuse RUNTIME DESTINATION ${QUARRYFUSE_PROGRAM_DIR})
 install(FILES data/allegro.cfg DESTINATION ${QUARRYFUSE_CONFIG_DIR})
+# Each prefix's launcher is written in a folder of its own, so that two
+# installs of one build into different prefixes at once never copy each
+# other's, or one half written.
 install(CODE "
   include(\"${CMAKE_SOURCE_DIR}/cmake/write_launcher.cmake\")
-  write_launcher(\"${CMAKE_SOURCE_DIR}/data/quarryfuse.in\"
-                 \"${CMAKE_BINARY_DIR}/installed/quarryfuse\"
+  string(SHA256 prefix_key \"\${CMAKE_INSTALL_PREFIX}\")
+  set(launcher \"${CMAKE_BINARY_DIR}/installed/\${prefix_key}/quarryfuse\")
+  write_launcher(\"${CMAKE_SOURCE_DIR}/data/quarryfuse.in\" \"\${launcher}\"
                  \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_PROGRAM_DIR}/quarryfuse\"
                  \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_CONFIG_DIR}\")
-  file(INSTALL \"${CMAKE_BINARY_DIR}/installed/quarryfuse\" USE_SOURCE_PERMISSIONS
+  file(INSTALL \"\${launcher}\" USE_SOURCE_PERMISSIONS
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${QUARRYFUSE_GAMES_DIR}\")
 ")
 install(FILES data/${QUARRYFUSE_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
