@@ -2,7 +2,8 @@
 // through a ring in the program's shared memory, the pointer's place
 // through one word of it; the painter (painter.js), a worker of its own,
 // copies pictures from the library's framebuffer into the canvas. The game
-// itself runs unchanged on a worker thread of its own.
+// itself runs unchanged on workers of its own, started by the runner
+// (runner.js), so the page's thread neither compiles nor starts it.
 'use strict';
 
 (function () {
@@ -30,6 +31,7 @@
   let words = null;    // the same, signed, as Atomics.notify takes them
   let ring = 0;        // word index of the input ring
   let screen = 0;      // word index of the screen's state
+  let runner = null;   // the worker that runs the program
   let painter = null;  // the worker that draws into the canvas
   let update = 0;      // the animation frame asked for after a picture, or 0
   let size = {w: canvas.width, h: canvas.height};  // the game's screen, in its pixels
@@ -130,9 +132,10 @@
 
   // --- pictures out ---
 
-  // paint: the painter draws the canvas from now on; it tells of each
-  // picture, and of each new size of the screen with its first picture.
-  function paint() {
+  // paint: the painter draws the canvas from the program's memory from
+  // now on; it tells of each picture, and of each new size of the screen
+  // with its first picture.
+  function paint(memory) {
     const offscreen = canvas.transferControlToOffscreen();
     painter = new Worker('painter.js');
     painter.onmessage = (event) => {
@@ -151,7 +154,7 @@
       update = update || requestAnimationFrame(() => { update = 0; });
     };
     painter.onerror = (event) => failed(event.message || 'the painter stopped');
-    painter.postMessage({canvas: offscreen, memory: Module.HEAPU8.buffer, screen}, [offscreen]);
+    painter.postMessage({canvas: offscreen, memory, screen}, [offscreen]);
   }
 
   // fit: the board as large as the room beside the page's controls
@@ -416,18 +419,21 @@
 
   // --- the program ---
 
-  function started() {
-    heap = new Uint32Array(Module.HEAPU8.buffer);
-    words = new Int32Array(Module.HEAPU8.buffer);
-    ring = Module._web_input_ring() >>> 2;
-    screen = Module._web_screen_state() >>> 2;
+  // started: the program runs; its memory and where its shared state lies
+  // in it, as the runner tells them.
+  function started(state) {
+    heap = new Uint32Array(state.memory);
+    words = new Int32Array(state.memory);
+    ring = state.ring >>> 2;
+    screen = state.screen >>> 2;
     listen();
-    paint();
+    paint(state.memory);
   }
 
   function ended() {
     if (painter)
       painter.terminate();
+    runner.terminate();
     heap = null;
     waiting = [];
     pointerAt = -1;
@@ -503,30 +509,52 @@
       location.reload();
   }
 
+  // load: the game, once the page is isolated. A page isolated already
+  // (its host sent the headers, or the service worker served it) starts
+  // the game at once, while the service worker is made ready beside it.
   async function load() {
+    const isolated = window.crossOriginIsolated;
+    if (isolated)
+      start();
     const worker = await isolate();
-    if (worker === 'reloading')
+    if (isolated || worker === 'reloading')
       return;
-    if (worker === 'refused' && !window.crossOriginIsolated) {
+    if (worker === 'refused') {
       say(window.isSecureContext ? REFUSED : INSECURE);
       return;
     }
+    start();
+  }
+
+  // start: the program, where the browser has what it needs.
+  function start() {
     const lacking = missing();
     if (lacking) {
       say(lacking);
       return;
     }
-    window.Module = {
-      onRuntimeInitialized: started,
-      onExit: ended,
-      onAbort: (what) => failed(String(what)),
-      print: (text) => console.log(text),
-      printErr: (text) => console.error(text),
+    run();
+  }
+
+  // run: the program starts on its runner, which tells how it goes. A
+  // runner whose own script does not load says nothing more than that.
+  function run() {
+    runner = new Worker('runner.js');
+    runner.onmessage = (event) => {
+      const told = event.data;
+      if (told.started)
+        started(told.started);
+      else if (told.ended)
+        ended();
+      else
+        failed(told.failed);
     };
-    const script = document.createElement('script');
-    script.src = 'quarryfuse.js';
-    script.onerror = () => say('Quarryfuse could not be loaded. Reload the page to try again.');
-    document.body.appendChild(script);
+    runner.onerror = (event) => {
+      if (event.message)
+        startFailed(event.message);
+      else if (starting())
+        say('Quarryfuse could not be loaded. Reload the page to try again.');
+    };
   }
 
   again.addEventListener('click', () => location.reload());
