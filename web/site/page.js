@@ -509,25 +509,18 @@
       location.reload();
   }
 
-  // load: the game, once the page is isolated. A page isolated already
-  // (its host sent the headers, or the service worker served it) starts
-  // the game at once, while the service worker is made ready beside it.
+  // load: the game, once the service worker is ready. Not before, even
+  // on a page isolated already: in Firefox, a runner started while the
+  // service worker was still installing now and then left the game on its
+  // title for good, its input never read.
   async function load() {
-    const isolated = window.crossOriginIsolated;
-    if (isolated)
-      start();
     const worker = await isolate();
-    if (isolated || worker === 'reloading')
+    if (worker === 'reloading')
       return;
-    if (worker === 'refused') {
+    if (worker === 'refused' && !window.crossOriginIsolated) {
       say(window.isSecureContext ? REFUSED : INSECURE);
       return;
     }
-    start();
-  }
-
-  // start: the program, where the browser has what it needs.
-  function start() {
     const lacking = missing();
     if (lacking) {
       say(lacking);
