@@ -26,8 +26,13 @@ static int run_to_end(const std::vector<std::string> &env,
 
 WinePrefix::WinePrefix() : path(temp_dir() + "/prefix")
 {
-   if (run({WINEBOOT_PATH, "--init"}, 120000) != 0)
-      throw std::runtime_error("wineboot could not make a prefix in " + path);
+   const int timeout_ms = 120000;
+   GameRun boot(env(nullptr), {WINEBOOT_PATH}, "--init");
+   int status = boot.wait_status(timeout_ms);
+   settle(timeout_ms);
+   if (status != 0)
+      throw std::runtime_error("wineboot could not make a prefix in " + path + " (status " +
+                               std::to_string(status) + "): " + boot.error_output());
 }
 
 void WinePrefix::stop() const
