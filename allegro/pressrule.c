@@ -1,6 +1,6 @@
 /*
- *  The press rule: what a tick may hand over of the platform's input. See
- *  pressrule.h for the rule itself.
+ *  The press rule: when each change of the platform's input may be handed
+ *  over. See pressrule.h for the rule itself.
  */
 
 #include "pressrule.h"
@@ -16,65 +16,80 @@ typedef struct CHANGE
    int x, y;                    /* where a button changes */
 } CHANGE;
 
+/* a moment of the rule's clock */
+typedef struct MOMENT
+{
+   PRESS_TIME wall, progress;
+} MOMENT;
+
+/* changes waiting their turn, from tail to head */
+typedef struct LINE
+{
+   CHANGE change[PRESS_QUEUE];
+   unsigned int head, tail;
+} LINE;
+
+#define LONG_AGO   (-((PRESS_TIME)1 << 60))   /* before anything: seen */
+
 static PRESS_KEY_HANDLER hand_key;
 static PRESS_MOUSE_HANDLER hand_mouse;
+static PRESS_CLOCK read_clock;
+static PRESS_TIME seen_progress;            /* progress in which a change is read */
 
-static CHANGE queue[PRESS_QUEUE];        /* waiting changes, from tail to head */
-static unsigned int queue_head;
-static unsigned int queue_tail;
-static int pointer_changes_waiting;      /* button changes and releases of all in the queue */
+static LINE keys, pointer;                  /* the keyboard's changes; the buttons' */
+static MOMENT now;                          /* when the hand-over under way began */
+static PRESS_TIME wait_left;                /* wall time until something may go, -1: nothing waits */
 
-static unsigned int now;                         /* ticks since the start */
-static unsigned char key_down[PRESS_KEYS];       /* as handed over */
-static unsigned int key_changed[PRESS_KEYS];     /* the tick of each key's last change */
-static int buttons;                              /* held, as handed over */
-static unsigned int button_changed[PRESS_BUTTONS];
-static unsigned int buttons_last_changed;        /* the tick of any button's last change */
-static int shown_x, shown_y;                     /* the pointer's place as handed over */
-static unsigned int placed;                      /* the tick it last moved */
-static int latest_x, latest_y;                   /* where the platform says it is */
+static unsigned char key_down[PRESS_KEYS];  /* as handed over */
+static MOMENT key_changed[PRESS_KEYS];
+static int buttons;                         /* held, as handed over */
+static MOMENT button_changed[PRESS_BUTTONS];
+static MOMENT buttons_changed;              /* any button's last change */
+static int shown_x, shown_y;                /* the pointer's place as handed over */
+static MOMENT moved;                        /* when it was handed over */
+static int latest_x, latest_y;              /* where the platform says it is */
 
 
 
 /* _press_start:
- *  Forgets every change and every hold: nothing is down, the pointer's
- *  place is not known, and every key and button is free to change.
+ *  Forgets every change: nothing is down, the pointer's place is not known,
+ *  and every key and button is free to change.
  */
-void _press_start(PRESS_KEY_HANDLER key_handler, PRESS_MOUSE_HANDLER mouse_handler)
+void _press_start(PRESS_KEY_HANDLER key_handler, PRESS_MOUSE_HANDLER mouse_handler,
+                  PRESS_CLOCK clock, PRESS_TIME seen)
 {
+   MOMENT long_ago = { LONG_AGO, LONG_AGO };
    int i;
 
    hand_key = key_handler;
    hand_mouse = mouse_handler;
-   queue_head = queue_tail = 0;
-   pointer_changes_waiting = 0;
-   now = PRESS_HOLD_TICKS;
+   read_clock = clock;
+   seen_progress = seen;
+   keys.head = keys.tail = pointer.head = pointer.tail = 0;
    for (i = 0; i < PRESS_KEYS; i++) {
       key_down[i] = 0;
-      key_changed[i] = 0;
+      key_changed[i] = long_ago;
    }
    for (i = 0; i < PRESS_BUTTONS; i++)
-      button_changed[i] = 0;
+      button_changed[i] = long_ago;
    buttons = 0;
-   buttons_last_changed = 0;
+   buttons_changed = moved = long_ago;
    shown_x = shown_y = latest_x = latest_y = -1;
-   placed = 0;
 }
 
 
 
-/* queue_change:
- *  Puts a change in line; FALSE if the line is full.
- */
-static int queue_change(CHANGE change)
+static int line_full(const LINE *line)
 {
-   if (queue_head - queue_tail >= PRESS_QUEUE)
-      return 0;
-   queue[queue_head % PRESS_QUEUE] = change;
-   queue_head++;
-   if (change.kind != CHANGE_KEY)
-      pointer_changes_waiting++;
-   return 1;
+   return line->head - line->tail >= PRESS_QUEUE;
+}
+
+
+
+static void line_up(LINE *line, CHANGE change)
+{
+   line->change[line->head % PRESS_QUEUE] = change;
+   line->head++;
 }
 
 
@@ -85,10 +100,13 @@ int _press_key(int key, int down, int word)
 
    if (key < 0 || key >= PRESS_KEYS)
       return 1;  /* not a key the rule keeps: nothing to hand over */
+   if (line_full(&keys))
+      return 0;
    change.number = key;
    change.down = (down != 0);
    change.word = word;
-   return queue_change(change);
+   line_up(&keys, change);
+   return 1;
 }
 
 
@@ -99,6 +117,8 @@ int _press_button(int button, int down, int x, int y)
 
    if (button < 0 || button >= PRESS_BUTTONS)
       return 1;
+   if (line_full(&pointer))
+      return 0;
    if (x < 0) {
       x = latest_x;
       y = latest_y;
@@ -107,8 +127,7 @@ int _press_button(int button, int down, int x, int y)
    change.down = (down != 0);
    change.x = x;
    change.y = y;
-   if (!queue_change(change))
-      return 0;
+   line_up(&pointer, change);
    /* the pointer is where the button changed, until it moves on */
    latest_x = x;
    latest_y = y;
@@ -121,7 +140,11 @@ int _press_release_all(void)
 {
    CHANGE change = { CHANGE_RELEASE_ALL, 0, 0, 0, 0, 0 };
 
-   return queue_change(change);
+   if (line_full(&keys) || line_full(&pointer))
+      return 0;
+   line_up(&keys, change);
+   line_up(&pointer, change);
+   return 1;
 }
 
 
@@ -134,49 +157,36 @@ void _press_move(int x, int y)
 
 
 
-/* held_long_enough:
- *  Whether something pressed at the tick given may be let go now.
+/* seen:
+ *  Whether the program has read what was handed over at the moment given:
+ *  it has run long enough since, or slept through it. Otherwise the time
+ *  left, as if the program ran all the while, goes into wait_left.
  */
-static int held_long_enough(unsigned int pressed)
+static int seen(MOMENT then)
 {
-   return now - pressed >= PRESS_HOLD_TICKS;
-}
+   PRESS_TIME run_left = seen_progress - (now.progress - then.progress);
+   PRESS_TIME sleep_left = PRESS_ASLEEP_US - (now.wall - then.wall);
+   PRESS_TIME left = run_left < sleep_left ? run_left : sleep_left;
 
-
-
-/* pointer_pinned:
- *  Whether the pointer must stay where the buttons last changed.
- */
-static int pointer_pinned(void)
-{
-   return now - buttons_last_changed < PRESS_HOLD_TICKS;
-}
-
-
-
-static void move_pointer(int x, int y)
-{
-   shown_x = x;
-   shown_y = y;
-   placed = now;
-   hand_mouse(shown_x, shown_y, buttons);
+   if (left <= 0)
+      return 1;
+   if (wait_left < 0 || left < wait_left)
+      wait_left = left;
+   return 0;
 }
 
 
 
 /* take_key:
- *  A key changes once a tick at most, and goes up only once its press has
- *  been seen long enough. A press of a key that is down (a repeat) or a
- *  release of one that is up is passed on as it is.
+ *  A key changes once its last change has been seen. A press of a key that
+ *  is down (a repeat) or a release of one that is up is passed on as it is.
  */
 static int take_key(const CHANGE *change)
 {
    int key = change->number;
 
    if (change->down != key_down[key]) {
-      if (key_changed[key] == now)
-         return 0;
-      if (!change->down && !held_long_enough(key_changed[key]))
+      if (!seen(key_changed[key]))
          return 0;
       key_down[key] = (unsigned char)change->down;
       key_changed[key] = now;
@@ -187,63 +197,19 @@ static int take_key(const CHANGE *change)
 
 
 
-/* at_rest:
- *  Whether the pointer has stood still long enough for a button to change
- *  under it: a program that reads the place, is held up, then reads the
- *  buttons must not find the change at the place the pointer just left.
+/* release_keys:
+ *  Lets go of every key whose press has been seen; done once nothing is
+ *  left down.
  */
-static int at_rest(void)
-{
-   return now - placed >= PRESS_HOLD_TICKS;
-}
-
-
-
-/* take_button:
- *  As a key, and at its place: the pointer first comes to rest there for
- *  as long as a press is held, once it is free to leave the last change's
- *  place.
- */
-static int take_button(const CHANGE *change)
-{
-   int bit = 1 << change->number;
-
-   if (change->down == ((buttons & bit) != 0))
-      return 1;
-   if (button_changed[change->number] == now)
-      return 0;
-   if (!change->down && !held_long_enough(button_changed[change->number]))
-      return 0;
-   if (change->x != shown_x || change->y != shown_y) {
-      if (!pointer_pinned())
-         move_pointer(change->x, change->y);
-      return 0;
-   }
-   if (!at_rest())
-      return 0;
-   buttons ^= bit;
-   button_changed[change->number] = now;
-   buttons_last_changed = now;
-   hand_mouse(shown_x, shown_y, buttons);
-   return 1;
-}
-
-
-
-/* take_release_all:
- *  Lets go of every key and button that may go up in this tick; done once
- *  nothing is left down.
- */
-static int take_release_all(void)
+static int release_keys(void)
 {
    int left = 0;
-   int let_go = 0;
    int i;
 
    for (i = 0; i < PRESS_KEYS; i++) {
       if (!key_down[i])
          continue;
-      if (held_long_enough(key_changed[i])) {
+      if (seen(key_changed[i])) {
          key_down[i] = 0;
          key_changed[i] = now;
          hand_key(i, 0, 0);
@@ -251,76 +217,124 @@ static int take_release_all(void)
       else
          left = 1;
    }
-   for (i = 0; i < PRESS_BUTTONS; i++) {
-      if (!(buttons & (1 << i)))
-         continue;
-      if (held_long_enough(button_changed[i])) {
-         buttons &= ~(1 << i);
-         button_changed[i] = now;
-         let_go = 1;
-      }
-      else
-         left = 1;
-   }
-   if (let_go) {
-      buttons_last_changed = now;
-      hand_mouse(shown_x, shown_y, buttons);
-   }
    return !left;
 }
 
 
 
-static int take(const CHANGE *change)
+static void move_pointer(int x, int y)
 {
-   switch (change->kind) {
-      case CHANGE_KEY:     return take_key(change);
-      case CHANGE_BUTTON:  return take_button(change);
-      default:             return take_release_all();
+   shown_x = x;
+   shown_y = y;
+   moved = now;
+   hand_mouse(shown_x, shown_y, buttons);
+}
+
+
+
+static void change_buttons(int new_buttons)
+{
+   buttons = new_buttons;
+   buttons_changed = now;
+   hand_mouse(shown_x, shown_y, buttons);
+}
+
+
+
+/* take_button:
+ *  As a key, and at its place: the pointer goes there first, once the last
+ *  change of the buttons has been seen, and the button changes once that
+ *  move has been seen.
+ */
+static int take_button(const CHANGE *change)
+{
+   int bit = 1 << change->number;
+
+   if (change->down == ((buttons & bit) != 0))
+      return 1;
+   if (change->x != shown_x || change->y != shown_y) {
+      if (!seen(buttons_changed))
+         return 0;
+      move_pointer(change->x, change->y);
    }
+   if (!seen(moved) || !seen(button_changed[change->number]))
+      return 0;
+   button_changed[change->number] = now;
+   change_buttons(buttons ^ bit);
+   return 1;
+}
+
+
+
+/* release_buttons:
+ *  Lets go of every button whose press has been seen; done once nothing is
+ *  left down.
+ */
+static int release_buttons(void)
+{
+   int let_go = 0;
+   int i;
+
+   for (i = 0; i < PRESS_BUTTONS; i++) {
+      if ((buttons & (1 << i)) && seen(button_changed[i])) {
+         button_changed[i] = now;
+         let_go |= 1 << i;
+      }
+   }
+   if (let_go)
+      change_buttons(buttons & ~let_go);
+   return buttons == 0;
+}
+
+
+
+static int take_keyboard(const CHANGE *change)
+{
+   return change->kind == CHANGE_KEY ? take_key(change) : release_keys();
+}
+
+
+
+static int take_pointer(const CHANGE *change)
+{
+   return change->kind == CHANGE_BUTTON ? take_button(change) : release_buttons();
+}
+
+
+
+/* hand_line:
+ *  Hands over a line's changes in order, up to the first that must wait.
+ */
+static void hand_line(LINE *line, int (*take)(const CHANGE *change))
+{
+   while (line->tail != line->head && take(&line->change[line->tail % PRESS_QUEUE]))
+      line->tail++;
 }
 
 
 
 /* follow_moves:
- *  The pointer goes where the platform last put it, once no button
- *  change waits for it and the last one has been seen long enough.
+ *  The pointer goes where the platform last put it, once no button's
+ *  change waits for it and the last one has been seen.
  */
 static void follow_moves(void)
 {
-   if (pointer_changes_waiting || pointer_pinned())
+   if (pointer.tail != pointer.head)
       return;
-   if (latest_x != shown_x || latest_y != shown_y)
+   if (latest_x == shown_x && latest_y == shown_y)
+      return;
+   if (seen(buttons_changed))
       move_pointer(latest_x, latest_y);
 }
 
 
 
-/* _press_hand:
- *  Hands over the waiting changes in order, up to the first that must
- *  wait for a later tick, then the pointer's moves. No time passes: what
- *  it hands over counts as this tick's change.
- */
-void _press_hand(void)
+PRESS_TIME _press_hand(void)
 {
-   while (queue_tail != queue_head) {
-      const CHANGE *change = &queue[queue_tail % PRESS_QUEUE];
-      if (!take(change))
-         break;
-      if (change->kind != CHANGE_KEY)
-         pointer_changes_waiting--;
-      queue_tail++;
-   }
+   read_clock(&now.wall, &now.progress);
+   wait_left = -1;
+   hand_line(&keys, take_keyboard);
+   hand_line(&pointer, take_pointer);
    follow_moves();
-}
-
-
-
-/* _press_tick:
- *  A tick has passed: hands over what it lets go.
- */
-void _press_tick(void)
-{
-   now++;
-   _press_hand();
+   return wait_left;
 }
