@@ -6,6 +6,9 @@
 // seed, and with it every board of the run, is known to the test.
 // QUARRYFUSE_SCREENSHOTS=dir makes the scenarios save PNGs of what they see.
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <allegro.h>
@@ -640,6 +644,163 @@ TEST_F(Session, PressesGivenTogetherAreEachSeenWhereTheyHappened)
    tap_key(d, "Escape");
    XSync(d, False);
    EXPECT_EQ(run->wait_status(5000), 0) << "a quick Escape did not end the game";
+}
+
+// A hand's clicks: a glide of moves onto the cell, a short rest, a press,
+// a pixel's drift halfway through the hold, the release, and on at once to
+// the next cell, some fifteen clicks a second.
+struct Hand {
+   Display *d;
+   std::mt19937 random{37};
+   int x = PARK, y = PARK;
+
+   void glide(int tx, int ty, int moves)
+   {
+      for (int m = 1; m <= moves; m++) {
+         XTestFakeMotionEvent(d, 0, x + (tx - x) * m / moves, y + (ty - y) * m / moves,
+                              CurrentTime);
+         XFlush(d);
+         usleep(GLIDE_STEP_US);
+      }
+      x = tx;
+      y = ty;
+   }
+   void button(int b, bool down)
+   {
+      XTestFakeButtonEvent(d, b, down, CurrentTime);
+      XFlush(d);
+   }
+   // click: around the cell's middle, the drift toward it; between and
+   // between_hold run before the press and halfway through the hold.
+   void click(int cx, int cy, int b, const std::function<void()> &before = [] {},
+              const std::function<void()> &halfway = [] {})
+   {
+      std::uniform_int_distribution<int> off(2, 17), rest(1000, 6000);
+      int tx = cx * 20 + off(random), ty = cy * 20 + off(random);
+      glide(tx, ty, 4);
+      usleep(rest(random));
+      before();
+      button(b, true);
+      usleep(HOLD_US / 2);
+      halfway();
+      glide(tx + (tx % 20 < 10 ? 1 : -1), ty, 1);
+      usleep(HOLD_US / 2 - GLIDE_STEP_US);
+      button(b, false);
+   }
+   static constexpr int GLIDE_STEP_US = 8000, HOLD_US = 30000;
+};
+
+// A busy real-time process on one core, in bursts of 15 to 150 ms: what it
+// holds off that core is held off the processor the while.
+struct Bursts {
+   pid_t pid = -1;
+   int core = -1;
+   bool started = false;
+   Bursts()
+   {
+      cpu_set_t ours;
+      sched_getaffinity(0, sizeof ours, &ours);
+      for (int c = 0; c < CPU_SETSIZE; c++)
+         if (CPU_ISSET(c, &ours))
+            core = c;
+      int ready[2];
+      if (pipe(ready) != 0)
+         return;
+      pid = fork();
+      if (pid == 0) {
+         cpu_set_t one;
+         CPU_ZERO(&one);
+         CPU_SET(core, &one);
+         sched_param fifo{};
+         fifo.sched_priority = 1;
+         char ok = sched_setaffinity(0, sizeof one, &one) == 0 &&
+                   sched_setscheduler(0, SCHED_FIFO, &fifo) == 0;
+         if (write(ready[1], &ok, 1) != 1 || !ok)
+            _exit(1);
+         const int bursts_ms[] = {15, 150, 30, 80};
+         for (int i = 0;; i++) {
+            auto until = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(bursts_ms[i % 4]);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            usleep(25000);
+         }
+      }
+      close(ready[1]);
+      char ok = 0;
+      started = pid > 0 && read(ready[0], &ok, 1) == 1 && ok;
+      close(ready[0]);
+   }
+   ~Bursts()
+   {
+      if (pid > 0) {
+         kill(pid, SIGKILL);
+         waitpid(pid, nullptr, 0);
+      }
+   }
+   // hold: puts one thread of another process on the bursts' core alone.
+   bool hold(pid_t thread) const
+   {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(core, &one);
+      return sched_setaffinity(thread, sizeof one, &one) == 0;
+   }
+};
+
+// Twenty quick clicks, each drifting a pixel in its hold: every one flags
+// its cell, and each is seen as the hand gave it, with nothing held back.
+TEST_F(Session, QuickDriftingClicksFlagEveryCell)
+{
+   start();
+   start_play();
+   Hand hand{d};
+   for (int i = 0; i < 20; i++) {
+      int cell = (i * 47 + 3) % CELL_COUNT;
+      hand.click(cell % 20, cell / 20, 3);
+      model.other(cell % 20, cell / 20);
+   }
+   move_pointer(d, PARK, PARK);
+   expect_screen(frame_of(model, false), "twenty quick drifting right clicks", 1000);
+   quit_with_escape();
+}
+
+// The game held off the processor as clicks come: its main thread alone,
+// on a core that a busy real-time process takes in bursts (the library's
+// input thread free), or the whole process stopped for a moment before a
+// press or in a hold. Each click still flags the cell it was made on.
+TEST_F(Session, AGameHeldOffTheProcessorPairsEveryClickWithItsCell)
+{
+   enum Hold { MAIN_THREAD, WHOLE_PROCESS };
+   for (Hold hold : {MAIN_THREAD, WHOLE_PROCESS}) {
+      SCOPED_TRACE(hold == MAIN_THREAD ? "the main thread held in bursts" : "the game stopped");
+      start();
+      start_play();
+      std::unique_ptr<Bursts> bursts;
+      if (hold == MAIN_THREAD) {
+         bursts = std::make_unique<Bursts>();
+         if (!bursts->started)
+            GTEST_SKIP() << "no real-time process can be started here (needs root)";
+         ASSERT_TRUE(bursts->hold(run->pid));
+      }
+      Hand hand{d};
+      for (int i = 0; i < 24; i++) {
+         int cell = (i * 53 + 11) % CELL_COUNT;
+         auto stop = [&] { ASSERT_TRUE(run->stop()) << run->error_output(); };
+         auto stopped = [&](bool now) { return hold == WHOLE_PROCESS && i % 2 == now; };
+         hand.click(cell % 20, cell / 20, 3, [&] { if (stopped(0)) stop(); },
+                    [&] { if (stopped(1)) stop(); });
+         if (hold == WHOLE_PROCESS) {
+            usleep(20000);
+            run->resume();
+         }
+         model.other(cell % 20, cell / 20);
+      }
+      move_pointer(d, PARK, PARK);
+      expect_screen(frame_of(model, false), "clicks on a game held off the processor", 10000);
+      bursts.reset();
+      quit_with_escape();
+   }
 }
 
 }  // namespace

@@ -183,8 +183,9 @@ TEST(Valgrind, AWholeGameHasNoMemoryErrorsOrLeaksAndFreesEverySurface)
    EXPECT_GT(games_own, 0) << "no report of valgrind's passes through the game's code";
 }
 
-// How long the game may take to hand over what the storm gave it.
-constexpr int STORM_CATCH_UP_MS = 120000;
+// How long the game may take to get back to play after the storm: what the
+// storm gave is handed over as it comes, so no backlog is left to drain.
+constexpr int STORM_CATCH_UP_MS = 5000;
 
 TEST(InputStorm, TheGameLivesThroughItAndStillPlays)
 {
@@ -221,11 +222,7 @@ TEST(InputStorm, TheGameLivesThroughItAndStillPlays)
    XSync(d, False);
    ASSERT_EQ(run.wait_status(200), -1) << "the game ended in the storm: " << run.error_output();
 
-   // Back to play from wherever the storm left the game, then a flag. The
-   // storm's own input is still being handed over for a while: each of its
-   // button changes at the place it happened, with the pointer resting
-   // there before and after, about ten a second (some 35 s of them here),
-   // and what is given now comes after them. Nothing of it is dropped.
+   // Back to play from wherever the storm left the game, then a flag.
    sync_pointer(d);
    int cell = -1;
    bool flagged = wait_for([&] {
