@@ -5,8 +5,9 @@
 // turn in one run: the floor on Debian's own library, unpatched, as players
 // had it, the game of this build, a bare X program that shows the least a
 // click can take here, and the game of any build named.
-// Usage: hand_bench [CLICKS] [BUILD_OR_PROGRAM...] [--csv FILE]
+// Usage: hand_bench [CLICKS] [BUILD_OR_PROGRAM...] [--pattern TEXT] [--csv FILE]
 //   CLICKS: clicks per pattern and program (40 unless given, at most 400);
+//   TEXT: only the patterns whose names hold it, such as "series";
 //   BUILD_OR_PROGRAM: another build folder (its quarryfuse is measured) or
 //   a program file; "floor:" before it marks a floor program, which has no
 //   title to leave.
@@ -16,6 +17,7 @@
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +50,10 @@ constexpr int SETTLE_MS = 100;    // a lone click's quiet after its picture, bef
 constexpr int LONE_WAIT_MS = 500; // a lone click's picture waited for before the next one is given
 constexpr int LAST_WAIT_MS = 10000;  // after a pattern's last release, for pictures still to come
 constexpr int DEFAULT_CLICKS = 40;
+// What a player's click should take on Linux: the physical limit is under
+// a millisecond (the bare X program), the rest is the library's.
+constexpr double GOAL_MEDIAN_MS = 2;
+constexpr double GOAL_P90_MS = 6;
 
 // A hand pattern: each click glides onto its cell, rests, then is pressed
 // after a random share of the library's tick, held (a tap: pressed and
@@ -104,6 +110,7 @@ XImage *shot;               // the window's pixels, read through shared memory
 std::vector<Click> clicks;  // of the pattern being given, in order
 size_t unseen_from;         // clicks before this one have all shown their flag
 std::mt19937 random_source;
+std::vector<Pattern> chosen;  // the patterns of this run, in the table's order
 
 Clock::duration ms_duration(double ms)
 {
@@ -241,6 +248,9 @@ void give_pattern(const Pattern &p, int count)
       watch_until(last, &clicks[unseen_from]);
 }
 
+double median(const Outcome &o) { return percentile(o.ms, 0.5); }
+double p90(const Outcome &o) { return percentile(o.ms, 0.9); }
+
 Outcome outcome()
 {
    Outcome o;
@@ -328,52 +338,112 @@ Program named(std::string word)
    std::string path = word;
    if (stat(word.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       path = word + "/quarryfuse";
+   if (access(path.c_str(), X_OK) != 0) {
+      fprintf(stderr, "hand_bench: no program %s\n", path.c_str());
+      exit(2);
+   }
    return {word, path, !floor};
 }
 
 void print_cell(const Outcome &o)
 {
    if (o.ms.empty())
-      printf(" | - | - | - | %d", o.lost);
+      printf(" | none seen");
    else
-      printf(" | %.1f | %.1f | %.1f | %d", percentile(o.ms, 0.5), percentile(o.ms, 0.9),
-             *std::max_element(o.ms.begin(), o.ms.end()), o.lost);
+      printf(" | %.1f / %.1f / %.1f", median(o), p90(o),
+             *std::max_element(o.ms.begin(), o.ms.end()));
+   if (o.lost > 0)
+      printf(", %d lost", o.lost);
+}
+
+void print_ms(const char *before, double ms)
+{
+   if (ms < 0)
+      printf("%s-", before);
+   else
+      printf("%s%.1f", before, ms);
 }
 
 void print_table(const std::vector<Program> &programs,
                  const std::vector<std::vector<Outcome>> &outcomes, int count)
 {
-   printf("Release to the first picture with the flag, ms: median | 90th percentile | "
-          "maximum | lost, of %d clicks each\n\n| hand pattern | presses a second",
+   printf("Release to the first picture with the flag, %d clicks each: median / 90th "
+          "percentile / maximum (ms), and the clicks never seen\n\n"
+          "| hand pattern | presses a second",
           count);
    for (const Program &p : programs)
-      printf(" | %s: median | p90 | max | lost", p.label.c_str());
+      printf(" | %s", p.label.c_str());
    printf(" |\n|---|---");
    for (size_t i = 0; i < programs.size(); i++)
-      printf("|---|---|---|---");
+      printf("|---");
    printf("|\n");
-   for (size_t r = 0; r < std::size(PATTERNS); r++) {
-      printf("| %s | %.1f", PATTERNS[r].name, outcomes[r][0].per_second);
+   for (size_t r = 0; r < chosen.size(); r++) {
+      printf("| %s | %.1f", chosen[r].name, outcomes[r][0].per_second);
       for (const Outcome &o : outcomes[r])
          print_cell(o);
       printf(" |\n");
    }
-   printf("\nSeries: the first click's and the last click's wait (ms; - not seen)\n\n"
-          "| hand pattern");
+   if (std::none_of(chosen.begin(), chosen.end(), [](const Pattern &p) { return p.gap_ms >= 0; }))
+      return;
+   printf("\nSeries: the first click's wait and the last one's (ms)\n\n| hand pattern");
    for (const Program &p : programs)
-      printf(" | %s: first | last", p.label.c_str());
+      printf(" | %s", p.label.c_str());
    printf(" |\n|---");
    for (size_t i = 0; i < programs.size(); i++)
-      printf("|---|---");
+      printf("|---");
    printf("|\n");
-   for (size_t r = 0; r < std::size(PATTERNS); r++) {
-      if (PATTERNS[r].gap_ms < 0)
+   for (size_t r = 0; r < chosen.size(); r++) {
+      if (chosen[r].gap_ms < 0)
          continue;
-      printf("| %s", PATTERNS[r].name);
-      for (const Outcome &o : outcomes[r])
-         for (double ms : {o.first_ms, o.last_ms})
-            printf(ms < 0 ? " | -" : " | %.1f", ms);
+      printf("| %s", chosen[r].name);
+      for (const Outcome &o : outcomes[r]) {
+         print_ms(" | ", o.first_ms);
+         print_ms(", ", o.last_ms);
+      }
       printf(" |\n");
+   }
+}
+
+// misses: why the pattern misses the goals, or nothing. The floor is the
+// first program.
+std::string misses(const Pattern &p, const Outcome &o, const Outcome &floor)
+{
+   char why[200] = "";
+   if (o.lost > 0)
+      snprintf(why, sizeof why, "%d lost", o.lost);
+   else if (median(o) > GOAL_MEDIAN_MS || p90(o) > GOAL_P90_MS)
+      snprintf(why, sizeof why, "median %.1f ms, 90th percentile %.1f ms", median(o), p90(o));
+   else if (!floor.ms.empty() && median(o) > median(floor))
+      snprintf(why, sizeof why, "median %.1f ms, the floor's %.1f ms", median(o), median(floor));
+   else if (p.gap_ms >= 0 && o.last_ms > std::max(o.first_ms, GOAL_P90_MS))
+      snprintf(why, sizeof why, "the last click %.1f ms, the first %.1f ms", o.last_ms,
+               o.first_ms);
+   return why;
+}
+
+void print_goals(const std::vector<Program> &programs,
+                 const std::vector<std::vector<Outcome>> &outcomes)
+{
+   printf("\nGoals, every pattern: within %.0f ms of the release at the median and %.0f ms at "
+          "the 90th percentile, none lost, a median no slower than the floor's, and a series' "
+          "last click no later than its first (or than %.0f ms)\n",
+          GOAL_MEDIAN_MS, GOAL_P90_MS, GOAL_P90_MS);
+   for (size_t c = 0; c < programs.size(); c++) {
+      if (!programs[c].is_game)
+         continue;
+      int missed = 0;
+      std::string list;
+      for (size_t r = 0; r < chosen.size(); r++) {
+         std::string why = misses(chosen[r], outcomes[r][c], outcomes[r][0]);
+         if (!why.empty()) {
+            missed++;
+            list += "\n  " + std::string(chosen[r].name) + ": " + why;
+         }
+      }
+      printf("%s: %s%s\n", programs[c].label.c_str(),
+             missed == 0 ? "all met" : ("missed in " + std::to_string(missed) + " of " +
+                                       std::to_string(chosen.size()) + " patterns").c_str(),
+             list.c_str());
    }
 }
 
@@ -382,10 +452,10 @@ void write_csv(const std::string &path, const std::vector<Program> &programs,
 {
    std::ofstream csv(path);
    csv << "pattern,program,latency_ms\n";
-   for (size_t r = 0; r < std::size(PATTERNS); r++)
+   for (size_t r = 0; r < chosen.size(); r++)
       for (size_t c = 0; c < programs.size(); c++)
          for (double v : outcomes[r][c].ms)
-            csv << '"' << PATTERNS[r].name << "\",\"" << programs[c].label << "\"," << v << "\n";
+            csv << '"' << chosen[r].name << "\",\"" << programs[c].label << "\"," << v << "\n";
 }
 
 }  // namespace
@@ -393,7 +463,7 @@ void write_csv(const std::string &path, const std::vector<Program> &programs,
 int main(int argc, char **argv)
 {
    int count = DEFAULT_CLICKS;
-   std::string csv;
+   std::string csv, only;
    std::vector<Program> programs = {{"floor on Debian's library", DEBIAN_FLOOR_BIN, false},
                                     {"this build", QUARRYFUSE_BIN, true},
                                     {"bare X program", XLIB_LIMIT_BIN, false}};
@@ -401,10 +471,19 @@ int main(int argc, char **argv)
       std::string word = argv[i];
       if (word == "--csv" && i + 1 < argc)
          csv = argv[++i];
+      else if (word == "--pattern" && i + 1 < argc)
+         only = argv[++i];
       else if (i == 1 && word.find_first_not_of("0123456789") == std::string::npos)
          count = std::clamp(atoi(argv[i]), 1, CELLS);
       else
          programs.push_back(named(word));
+   }
+   for (const Pattern &p : PATTERNS)
+      if (std::string(p.name).find(only) != std::string::npos)
+         chosen.push_back(p);
+   if (chosen.empty()) {
+      fprintf(stderr, "no hand pattern's name holds \"%s\"\n", only.c_str());
+      return 2;
    }
    unsigned seed = std::random_device()();
    random_source.seed(seed);
@@ -414,16 +493,17 @@ int main(int argc, char **argv)
    start_watching();
    // Each pattern to every program in turn, the order turned about from one
    // pattern to the next, so that a slow spell of the machine meets all.
-   std::vector<std::vector<Outcome>> outcomes(std::size(PATTERNS),
+   std::vector<std::vector<Outcome>> outcomes(chosen.size(),
                                               std::vector<Outcome>(programs.size()));
-   for (size_t r = 0; r < std::size(PATTERNS); r++)
+   for (size_t r = 0; r < chosen.size(); r++)
       for (size_t k = 0; k < programs.size(); k++) {
          size_t c = r % 2 == 0 ? k : programs.size() - 1 - k;
-         outcomes[r][c] = measure(x, programs[c], PATTERNS[r], count);
-         fprintf(stderr, "%s, %s: %zu seen\n", PATTERNS[r].name, programs[c].label.c_str(),
+         outcomes[r][c] = measure(x, programs[c], chosen[r], count);
+         fprintf(stderr, "%s, %s: %zu seen\n", chosen[r].name, programs[c].label.c_str(),
                  outcomes[r][c].ms.size());
       }
    print_table(programs, outcomes, count);
+   print_goals(programs, outcomes);
    printf("\nthe random delays' seed: %u\n", seed);
    if (!csv.empty())
       write_csv(csv, programs, outcomes);
