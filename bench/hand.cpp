@@ -41,8 +41,11 @@ namespace {
 
 constexpr int CELL = 20;       // pixels across and down a cell
 constexpr int SIDE = 400;      // pixels across and down the window, at 0, 0
-constexpr int CELLS = 400;
-constexpr int CELL_STRIDE = 7; // from one click's cell to the next's: glides of every length
+constexpr int ROW = SIDE / CELL;
+constexpr int CELLS = ROW * ROW;
+// From one click's cell to the next's: seven cells on, a glide of 140
+// pixels, or back across the board at a row's end; every cell in turn.
+constexpr int CELL_STRIDE = 7;
 constexpr int FLAG_BUTTON = 3; // any button but the left flags
 constexpr int GLIDE_STEP_MS = 8;  // a mouse's report interval
 constexpr double TICK_MS = 10;    // the library's input tick; each press comes at a random share of it
@@ -122,7 +125,7 @@ Clock::duration ms_duration(double ms)
 // one of them bare.
 bool flagged(int cell)
 {
-   int x = cell % (SIDE / CELL) * CELL, y = cell / (SIDE / CELL) * CELL;
+   int x = cell % ROW * CELL, y = cell / ROW * CELL;
    for (int dx : {4, 15})
       for (int dy : {4, 15}) {
          unsigned long p = XGetPixel(shot, x + dx, y + dy);
@@ -195,7 +198,7 @@ void move_to(int x, int y)
 Clock::time_point give_click(Click &c, const Pattern &p, Clock::time_point start, int &px,
                              int &py)
 {
-   int tx = c.cell % (SIDE / CELL) * CELL + CELL / 2, ty = c.cell / (SIDE / CELL) * CELL + CELL / 2;
+   int tx = c.cell % ROW * CELL + CELL / 2, ty = c.cell / ROW * CELL + CELL / 2;
    int steps = std::max(1, p.glide_ms / GLIDE_STEP_MS);
    for (int k = 1; k <= steps; k++) {
       watch_until(start + std::chrono::milliseconds(k * GLIDE_STEP_MS));
