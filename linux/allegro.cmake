@@ -76,7 +76,10 @@ if(NOT allegro_complete OR NOT old_recipe STREQUAL recipe)
   run(${CMAKE_COMMAND} -Wno-dev -S ${allegro_dir}/src -B ${allegro_dir}/build ${allegro_options})
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
   run(${CMAKE_COMMAND} --build ${allegro_dir}/build -j ${cores})
-  run(${CMAKE_COMMAND} --install ${allegro_dir}/build)
+  # Into this folder even when the configure runs again inside an install
+  # into a staging folder (cpack's, or make install DESTDIR=...), whose
+  # DESTDIR the library's install would otherwise follow.
+  run(${CMAKE_COMMAND} -E env --unset=DESTDIR ${CMAKE_COMMAND} --install ${allegro_dir}/build)
   file(WRITE ${allegro_dir}/recipe "${recipe}")
 endif()
 
