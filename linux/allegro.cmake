@@ -8,8 +8,10 @@ set(allegro_install ${allegro_dir}/install)
 file(GLOB allegro_patches ${CMAKE_SOURCE_DIR}/linux/patches/*.patch)
 list(SORT allegro_patches)
 
-# The library is the program's: the same compiler flags as the program's
-# own code, its paths mapped out of the build, its old warnings not shown.
+# The library is the program's: built in the program's build type (a Debug
+# game steps through a Debug library, whose checks of its callers are on),
+# with the same compiler flags as the program's own code, its paths mapped
+# out of the build, its old warnings not shown.
 set(allegro_c_flags ${QUARRYFUSE_LIBRARY_C_FLAGS} -ffile-prefix-map=${allegro_dir}=allegro -w)
 list(JOIN allegro_c_flags " " allegro_c_flags)
 set(allegro_options
@@ -44,7 +46,22 @@ function(run)
   endif()
 endfunction()
 
-if(NOT EXISTS ${allegro_install}/lib/liballeg.a OR NOT old_recipe STREQUAL recipe)
+# The files that the library's install wrote, as it listed them: their
+# names follow its build type (a Debug build's are liballeg-debug.a and
+# allegro-debug.pc).
+set(allegro_manifest ${allegro_dir}/build/install_manifest.txt)
+set(allegro_complete FALSE)
+if(EXISTS ${allegro_manifest})
+  file(STRINGS ${allegro_manifest} installed)
+  set(allegro_complete TRUE)
+  foreach(file ${installed})
+    if(NOT EXISTS ${file})
+      set(allegro_complete FALSE)
+    endif()
+  endforeach()
+endif()
+
+if(NOT allegro_complete OR NOT old_recipe STREQUAL recipe)
   message(STATUS "Allegro: building the library in ${allegro_dir}")
   file(REMOVE_RECURSE ${allegro_dir}/src ${allegro_dir}/build ${allegro_install} ${allegro_dir}/recipe)
   file(MAKE_DIRECTORY ${allegro_dir}/src)
@@ -59,15 +76,55 @@ if(NOT EXISTS ${allegro_install}/lib/liballeg.a OR NOT old_recipe STREQUAL recip
   run(${CMAKE_COMMAND} -Wno-dev -S ${allegro_dir}/src -B ${allegro_dir}/build ${allegro_options})
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
   run(${CMAKE_COMMAND} --build ${allegro_dir}/build -j ${cores})
-  run(${CMAKE_COMMAND} --install ${allegro_dir}/build)
+  # Into this folder even when the configure runs again inside an install
+  # into a staging folder (cpack's, or make install DESTDIR=...), whose
+  # DESTDIR the library's install would otherwise follow.
+  run(${CMAKE_COMMAND} -E env --unset=DESTDIR ${CMAKE_COMMAND} --install ${allegro_dir}/build)
   file(WRITE ${allegro_dir}/recipe "${recipe}")
 endif()
 
-# What the library links against, as its pkg-config file gives them, each
-# found where the toolchain looks.
-file(STRINGS ${allegro_install}/lib/pkgconfig/allegro.pc private_libs REGEX "^Libs.private:")
+# pc_field(FILE KEY OUT): a field of a pkg-config file, such as Libs, with
+# the file's variables in it expanded.
+function(pc_field pc_file pc_key pc_out)
+  file(STRINGS ${pc_file} pc_lines)
+  foreach(pc_line ${pc_lines})
+    if(pc_line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=(.*)$")
+      string(CONFIGURE "${CMAKE_MATCH_2}" ${CMAKE_MATCH_1})
+    elseif(pc_line MATCHES "^${pc_key}: *(.*)$")
+      string(CONFIGURE "${CMAKE_MATCH_1}" pc_value)
+      set(${pc_out} "${pc_value}" PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# The library's own pkg-config file among those installed (it writes one
+# for each of its add-ons, built or not): which archive is the library,
+# and what that links against, each found where the toolchain looks.
+file(STRINGS ${allegro_manifest} installed)
+set(allegro_pc "")
+foreach(file ${installed})
+  if(file MATCHES "/pkgconfig/[^/]+\\.pc$")
+    set(name "")
+    pc_field(${file} Name name)
+    if(name STREQUAL allegro)
+      set(allegro_pc ${file})
+    endif()
+  endif()
+endforeach()
+if(NOT allegro_pc)
+  message(FATAL_ERROR "Allegro: no pkg-config file of the library among ${installed}")
+endif()
+pc_field(${allegro_pc} Libs libs)
+if(NOT libs MATCHES "-L([^ ]+) +-l([^ ]+)")
+  message(FATAL_ERROR "Allegro: ${allegro_pc} names no library: ${libs}")
+endif()
+set(archive ${CMAKE_MATCH_1}/${CMAKE_STATIC_LIBRARY_PREFIX}${CMAKE_MATCH_2}${CMAKE_STATIC_LIBRARY_SUFFIX})
+if(NOT archive IN_LIST installed)
+  message(FATAL_ERROR "Allegro: ${allegro_pc} names ${archive}, which its install did not write")
+endif()
+pc_field(${allegro_pc} Libs.private private_libs)
 string(REGEX MATCHALL "-l[^ ]+" private_libs "${private_libs}")
-set(allegro_links ${allegro_install}/lib/liballeg.a)
+set(allegro_links ${archive})
 foreach(flag ${private_libs})
   string(SUBSTRING ${flag} 2 -1 name)
   if(name MATCHES "^(m|pthread|dl|rt)$")

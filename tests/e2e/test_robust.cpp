@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,19 +115,32 @@ std::string describe(const Report &r)
    return text + "\n";
 }
 
+// game_functions: the functions of the game's own code, named as valgrind
+// names a frame. The library is linked into the same program file, so the
+// file a frame lies in cannot tell the game's code from the library's.
+std::set<std::string> game_functions()
+{
+   std::set<std::string> names;
+   std::ifstream in(GAME_FUNCTIONS);
+   for (std::string name; std::getline(in, name);)
+      names.insert(name);
+   return names;
+}
+
 // game_call: the first call of the stack made by the game's own code, as
 // the frame it called, or -1 when none was.
-int game_call(const Report &r)
+int game_call(const Report &r, const std::set<std::string> &game)
 {
-   const std::string game = std::filesystem::canonical(QUARRYFUSE_BIN);
    for (size_t i = 1; i < r.stack.size(); i++)
-      if (r.stack[i].obj == game)
+      if (game.count(r.stack[i].fn))
          return int(i) - 1;
    return -1;
 }
 
 TEST(Valgrind, AWholeGameHasNoMemoryErrorsOrLeaksAndFreesEverySurface)
 {
+   const std::set<std::string> game = game_functions();
+   ASSERT_FALSE(game.empty()) << "no function of the game's in " << GAME_FUNCTIONS;
    XServer x;
    Display *d = x.display;
    std::string xml = temp_dir() + "/valgrind.xml";
@@ -168,7 +181,7 @@ TEST(Valgrind, AWholeGameHasNoMemoryErrorsOrLeaksAndFreesEverySurface)
    for (const Report &r : all) {
       if (r.kind.rfind("Leak_", 0) != 0 || r.kind == "Leak_DefinitelyLost")
          errors += describe(r);
-      int call = game_call(r);
+      int call = game_call(r, game);
       games_own += call >= 0;
       // A surface of the game's: a block that its own call of
       // create_bitmap made, and shutdown did not give back.
