@@ -12,7 +12,7 @@
  *  change once it has run for the rule's "seen" time after it, however
  *  long it was held off the processor meanwhile. A hand's input, whose
  *  changes come tens of milliseconds apart, never waits; a tap's release
- *  waits a couple of milliseconds.
+ *  waits a millisecond and a half.
  *
  *  - a key's or a button's change waits until its previous change has
  *    been seen: a press is always seen before its release, and a release
@@ -46,7 +46,7 @@ extern "C" {
 #endif
 
 /* a polling pass with a redraw takes well under a millisecond */
-#define PRESS_SEEN_US      2000      /* the program's progress in which it reads a change */
+#define PRESS_SEEN_US      1500      /* the program's progress in which it reads a change */
 #define PRESS_ASLEEP_US    250000    /* wall time after which a change counts as seen */
 #define PRESS_KEYS         512   /* key numbers a driver may use: 0 to PRESS_KEYS - 1 */
 #define PRESS_BUTTONS      3     /* buttons 0 to 2, bits 1, 2 and 4 of the handed state */

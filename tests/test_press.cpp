@@ -131,7 +131,7 @@ TEST_F(PressRule, EachChangeIsHandedOverOnceTheOneBeforeCouldBeSeen)
       const char *script;
       std::vector<std::string> seen;
    } cases[] = {
-      {"a key tapped: down at once, up once the program has run 2 ms", "k27+ k27- h r1 r1 r1",
+      {"a key tapped: down at once, up once the program has run its seen time", "k27+ k27- h r1 r1 r1",
        {"-1,-1/0/27", "-1,-1/0/27", "-1,-1/0/", "-1,-1/0/"}},
       {"a key held by a hand goes up at once", "k27+ h r80 k27- h",
        {"-1,-1/0/27", "-1,-1/0/27", "-1,-1/0/"}},
