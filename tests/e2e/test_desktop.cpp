@@ -486,6 +486,21 @@ TEST(Scale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
          model.other(c.x, c.y);
          expect_blocks(d, ox, oy, k, frame_of(model, false), "the flags after a right click");
       }
+      // Another client's window over the board and gone again: the game's
+      // window draws back all that it uncovers.
+      Window cover = XCreateSimpleWindow(desk.other, DefaultRootWindow(desk.other), ox + side / 3,
+                                         oy + side / 3, side / 2, side / 2, 0, 0, 0);
+      XSetWindowAttributes over = {};
+      over.override_redirect = True;
+      XChangeWindowAttributes(desk.other, cover, CWOverrideRedirect, &over);
+      XMapRaised(desk.other, cover);
+      XSync(desk.other, False);
+      EXPECT_TRUE(wait_for([&] { return block_mismatches(d, ox, oy, k, frame_of(model, false)) > 0; }))
+         << "the other window never showed over the board";
+      XDestroyWindow(desk.other, cover);
+      XSync(desk.other, False);
+      expect_blocks(d, ox, oy, k, frame_of(model, false), "the board uncovered again");
+
       if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS"); dir && k == 2 && !row.settings_scale) {
          Window outer = top_level(d, w);
          XWindowAttributes frame;
