@@ -5,6 +5,11 @@
 # It is built again only when what it is built from has changed.
 set(allegro_dir ${CMAKE_BINARY_DIR}/allegro)
 set(allegro_install ${allegro_dir}/install)
+# The library's own build names its files after a Debug build.
+set(allegro_suffix "")
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(allegro_suffix -debug)
+endif()
 file(GLOB allegro_patches ${CMAKE_SOURCE_DIR}/linux/patches/*.patch)
 list(SORT allegro_patches)
 
@@ -44,7 +49,7 @@ function(run)
   endif()
 endfunction()
 
-if(NOT EXISTS ${allegro_install}/lib/liballeg.a OR NOT old_recipe STREQUAL recipe)
+if(NOT EXISTS ${allegro_install}/lib/liballeg${allegro_suffix}.a OR NOT old_recipe STREQUAL recipe)
   message(STATUS "Allegro: building the library in ${allegro_dir}")
   file(REMOVE_RECURSE ${allegro_dir}/src ${allegro_dir}/build ${allegro_install} ${allegro_dir}/recipe)
   file(MAKE_DIRECTORY ${allegro_dir}/src)
@@ -65,9 +70,9 @@ endif()
 
 # What the library links against, as its pkg-config file gives them, each
 # found where the toolchain looks.
-file(STRINGS ${allegro_install}/lib/pkgconfig/allegro.pc private_libs REGEX "^Libs.private:")
+file(STRINGS ${allegro_install}/lib/pkgconfig/allegro${allegro_suffix}.pc private_libs REGEX "^Libs.private:")
 string(REGEX MATCHALL "-l[^ ]+" private_libs "${private_libs}")
-set(allegro_links ${allegro_install}/lib/liballeg.a)
+set(allegro_links ${allegro_install}/lib/liballeg${allegro_suffix}.a)
 foreach(flag ${private_libs})
   string(SUBSTRING ${flag} 2 -1 name)
   if(name MATCHES "^(m|pthread|dl|rt)$")
