@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include "installed.h"
+#include "model.h"
+#include "reference.h"
+#include "runs.h"
 #include "xsession.h"
 
 #include <X11/Xatom.h>  // after gtest: X defines None and Bool
@@ -39,8 +42,8 @@ constexpr int NEIGHBOUR_X = 800, NEIGHBOUR_Y = 150, NEIGHBOUR_SIDE = 300;
 // A player's desktop: the X screen, a window manager, and another
 // client's window already open at the right of the screen.
 struct Desktop {
-   Desktop()
-      : server(24, std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H)),
+   explicit Desktop(int width = SCREEN_W, int height = SCREEN_H)
+      : server(24, std::to_string(width) + "x" + std::to_string(height)),
         home(temp_dir()),
         wm({"DISPLAY=" + server.name, "HOME=" + home}, {}, ICEWM_PATH)
    {
@@ -306,6 +309,214 @@ TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
    XSync(d, False);
    EXPECT_EQ(run->wait_status(5000), 0) << run->error_output();
    EXPECT_EQ(run->error_output(), "");
+}
+
+// The desktop's scale: a laptop's X screen, its resources and GNOME's
+// settings as its desktop sets them, and a player's own choice. The window
+// is a whole multiple of the board, each of the game's pixels a block of
+// that side, and a click lands on the cell drawn under the pointer.
+constexpr int HIDPI_W = 2560, HIDPI_H = 1600;
+
+// set_resources: the root window's resources, as xrdb loads them.
+void set_resources(Display *d, const std::string &text)
+{
+   XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                   reinterpret_cast<const unsigned char *>(text.data()), int(text.size()));
+   XSync(d, False);
+}
+
+// run_settings_manager: GNOME's settings daemon as X clients find it, on
+// the connection d keeps open: the screen's XSETTINGS selection, owned by
+// a window whose settings hold a theme's name and the whole window scale,
+// little-endian.
+void run_settings_manager(Display *d, int scale)
+{
+   std::string data;
+   auto card16 = [&](unsigned v) { data += char(v & 255); data += char(v >> 8 & 255); };
+   auto card32 = [&](unsigned long v) { card16(v & 0xFFFF); card16(v >> 16 & 0xFFFF); };
+   auto padded = [&](const std::string &s) { data += s; data.append(-s.size() & 3, '\0'); };
+   const std::string theme = "Net/ThemeName", theme_value = "Adwaita";
+   const std::string scale_name = "Gdk/WindowScalingFactor";
+   data += char(LSBFirst);
+   data.append(3, '\0');
+   card32(1);  // the settings' serial
+   card32(2);  // how many
+   data += char(1);  // a string
+   data += '\0';
+   card16(theme.size());
+   padded(theme);
+   card32(0);
+   card32(theme_value.size());
+   padded(theme_value);
+   data += char(0);  // an integer
+   data += '\0';
+   card16(scale_name.size());
+   padded(scale_name);
+   card32(0);
+   card32(scale);
+   Atom settings = XInternAtom(d, "_XSETTINGS_SETTINGS", False);
+   Window manager = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+   XChangeProperty(d, manager, settings, settings, 8, PropModeReplace,
+                   reinterpret_cast<const unsigned char *>(data.data()), int(data.size()));
+   XSetSelectionOwner(d, XInternAtom(d, "_XSETTINGS_S0", False), manager, CurrentTime);
+   XSync(d, False);
+}
+
+// block_mismatches: pixels of the side x side square at ox, oy on the
+// screen that differ from the frame's pixel whose scale x scale block they
+// are in, outside the parked pointer's corner; first describes the first.
+int block_mismatches(Display *d, int ox, int oy, int scale, const Frame &want,
+                     std::string *first = nullptr)
+{
+   const int side = BOARD * scale;
+   XImage *image = XGetImage(d, DefaultRootWindow(d), ox, oy, side, side, AllPlanes, ZPixmap);
+   if (!image)
+      return side * side;
+   int wrong = 0;
+   for (int y = 0; y < side; y++)
+      for (int x = 0; x < side; x++) {
+         int gx = x / scale, gy = y / scale;
+         if (PARKED.holds(gx, gy))
+            continue;
+         unsigned long p = XGetPixel(image, x, y);
+         Rgb8 seen = {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
+         Rgb8 w = expanded(want[gy * FRAME_SIDE + gx]);
+         if (!same(seen, w) && wrong++ == 0 && first)
+            *first = wrong_pixel(x, y, seen, w) + ", in the block of the board's pixel " +
+                     std::to_string(gx) + "," + std::to_string(gy);
+      }
+   XDestroyImage(image);
+   return wrong;
+}
+
+void expect_blocks(Display *d, int ox, int oy, int scale, const Frame &want,
+                   const std::string &what)
+{
+   if (wait_for([&] { return block_mismatches(d, ox, oy, scale, want) == 0; }))
+      return;
+   std::string first;
+   int wrong = block_mismatches(d, ox, oy, scale, want, &first);
+   ADD_FAILURE() << what << ": " << wrong << " pixels differ; first " << first;
+}
+
+struct ScaleRow {
+   const char *what;
+   std::string resources;   // the root window's, as xrdb loads them
+   int settings_scale;      // GNOME's in XSETTINGS; 0: no settings manager
+   std::string player_cfg;  // the player's own allegro.cfg, if any
+   int scale;               // the window's multiple of the board
+};
+
+TEST(Scale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
+{
+   const ScaleRow rows[] = {
+      {"a desktop at 200 %", "Xft.dpi:\t192\n", 0, "", 2},
+      {"a desktop at 200 % and a player's scale = 1", "Xft.dpi:\t192\n", 0,
+       "[graphics]\ngfx_card = XWIN\nscale = 1\n", 1},
+      {"GNOME at 200 %, its settings saying more than its resources",
+       "Xft.antialias:\t1\nXft.dpi:\t96\n", 2, "", 2},
+      {"a desktop at 125 %", "Xft.dpi:\t120\n", 0, "", 1},
+      {"a desktop at 175 %", "Xft.dpi:\t168\n", 0, "", 2},
+      {"a desktop at 150 % and a player's scale = 3", "Xft.dpi:\t144\n", 0,
+       "[graphics]\ngfx_card = XWIN\nscale = 3\n", 3},
+   };
+   const Model covered = runs_from(FIXED_TIME)[0][0];  // flags and covered cells alike on every board
+   for (const ScaleRow &row : rows) {
+      SCOPED_TRACE(row.what);
+      Desktop desk(HIDPI_W, HIDPI_H);
+      Display *d = desk.d;
+      set_resources(d, row.resources);
+      if (row.settings_scale)
+         run_settings_manager(desk.other, row.settings_scale);
+      if (!row.player_cfg.empty())
+         std::ofstream(desk.home + "/allegro.cfg") << row.player_cfg;
+      // The pointer waits in the screen's corner, away from where the
+      // window opens.
+      move_pointer(d, HIDPI_W - 1, HIDPI_H - 1);
+      std::vector<std::string> env = fixed_clock();
+      env.insert(env.end(), {"DISPLAY=" + desk.server.name, "WAYLAND_DISPLAY"});
+      auto run = launch(env, desk.home);
+      Window w = 0;
+      ASSERT_TRUE(wait_for([&] { return (w = game_window(d, DefaultRootWindow(d), "Allegro")); },
+                           10000))
+         << "no game window: " << run->error_output();
+
+      // Where the window manager, once it has framed the window, put it.
+      ASSERT_TRUE(wait_for([&] { return top_level(d, w) != w; })) << "the window is not framed";
+      const int k = row.scale, side = BOARD * k;
+      XWindowAttributes a;
+      XGetWindowAttributes(d, w, &a);
+      EXPECT_EQ(a.width, side);
+      EXPECT_EQ(a.height, side);
+      int ox, oy;
+      Window child;
+      XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+      ASSERT_TRUE(ox >= 0 && oy >= 0 && ox + side <= HIDPI_W && oy + side <= HIDPI_H)
+         << "the window's inside at " << ox << "," << oy;
+      expect_blocks(d, ox, oy, k, title_frame(), "the title");
+
+      // Into play: a click on the window's title bar gives it the focus, a
+      // key leaves the title. The pointer comes in from beside the window
+      // and goes to the middle of a board pixel's block; it waits over the
+      // board's bottom-right pixel between clicks.
+      auto point = [&](int x, int y) { move_pointer(d, ox + x * k + k / 2, oy + y * k + k / 2); };
+      wait_out_start_up_pointer();
+      move_pointer(d, ox + side / 2, oy - 5);
+      tap_button(d, 1);
+      XSync(d, False);
+      move_pointer(d, ox + side + 100, oy + 100);
+      point(PARK, PARK);
+      ASSERT_TRUE(wait_for([&] {
+         Window focus;
+         int revert;
+         XGetInputFocus(d, &focus, &revert);
+         return focus == w;
+      })) << "the window does not have the focus";
+      tap_key(d, "space");
+      XSync(d, False);
+      Model model = covered;
+      expect_blocks(d, ox, oy, k, frame_of(model, false), "a covered board after a key");
+
+      for (const Cell &c : TARGETS) {
+         SCOPED_TRACE("cell " + std::to_string(c.x) + "," + std::to_string(c.y));
+         point(c.x * CELL + CELL / 2, c.y * CELL + CELL / 2);
+         tap_button(d, 3);
+         XSync(d, False);
+         point(PARK, PARK);
+         model.other(c.x, c.y);
+         expect_blocks(d, ox, oy, k, frame_of(model, false), "the flags after a right click");
+      }
+      // Another client's window over the board and gone again: the game's
+      // window draws back all that it uncovers.
+      Window cover = XCreateSimpleWindow(desk.other, DefaultRootWindow(desk.other), ox + side / 3,
+                                         oy + side / 3, side / 2, side / 2, 0, 0, 0);
+      XSetWindowAttributes over = {};
+      over.override_redirect = True;
+      XChangeWindowAttributes(desk.other, cover, CWOverrideRedirect, &over);
+      XMapRaised(desk.other, cover);
+      XSync(desk.other, False);
+      EXPECT_TRUE(wait_for([&] { return block_mismatches(d, ox, oy, k, frame_of(model, false)) > 0; }))
+         << "the other window never showed over the board";
+      XDestroyWindow(desk.other, cover);
+      XSync(desk.other, False);
+      expect_blocks(d, ox, oy, k, frame_of(model, false), "the board uncovered again");
+
+      if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS"); dir && k == 2 && !row.settings_scale) {
+         Window outer = top_level(d, w);
+         XWindowAttributes frame;
+         XGetWindowAttributes(d, outer, &frame);
+         std::string shot = "import -display " + desk.server.name + " -window root -crop " +
+                            std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                            "+" + std::to_string(frame.x) + "+" + std::to_string(frame.y) +
+                            " +repage '" + dir + "/scaled.png'";
+         EXPECT_EQ(system(shot.c_str()), 0);
+      }
+
+      tap_key(d, "Escape");
+      XSync(d, False);
+      EXPECT_EQ(run->wait_status(5000), 0) << run->error_output();
+      EXPECT_EQ(run->error_output(), "");
+   }
 }
 
 // The full screen, played as a player who chose it: the board in the

@@ -5,13 +5,21 @@
 // as a player's mouse and keyboard give it, and the screen is read as the
 // compositor shows it, pixel by pixel against the rules model.
 // QUARRYFUSE_SCREENSHOTS=dir saves the whole desktop as dir/wayland.png.
+// At an output scale of 2, as on a HiDPI laptop, sway shows X windows at
+// twice their size itself: the game must not scale on top of it, even
+// where the X resources say 192 dpi, and its window is still 400 x 400 of
+// the layout's pixels and plays the same.
 
 #include <linux/input-event-codes.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +31,8 @@
 #include "runs.h"
 #include "wlinput.h"
 #include "wlsession.h"
+
+#include <X11/Xatom.h>  // after gtest: X defines None and Bool
 
 namespace {
 
@@ -65,7 +75,48 @@ Placement placement(const Compositor &sway)
    return p;
 }
 
-class WaylandDesktop : public ::testing::Test {
+// X resources held on the desktop's Xwayland by a client of the desktop's
+// user, which Xwayland lets in, kept connected while this lives so that
+// an Xwayland started on demand keeps them.
+struct HeldResources {
+   HeldResources(const Compositor &desktop, const std::string &text)
+   {
+      int ready[2];
+      if (pipe(ready) != 0)
+         throw std::runtime_error("pipe failed");
+      pid = fork();
+      if (pid == 0) {
+         close(ready[0]);
+         become(desktop.account);
+         prctl(PR_SET_PDEATHSIG, SIGKILL);  // after become: a change of user clears it
+         Display *d = XOpenDisplay(desktop.x_display.c_str());
+         if (!d)
+            _exit(1);
+         XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                         PropModeReplace, reinterpret_cast<const unsigned char *>(text.data()),
+                         int(text.size()));
+         XSync(d, False);
+         if (write(ready[1], "y", 1) != 1)
+            _exit(1);
+         for (;;)
+            pause();
+      }
+      close(ready[1]);
+      char c;
+      bool set = read(ready[0], &c, 1) == 1;
+      close(ready[0]);
+      if (!set)
+         throw std::runtime_error("cannot set the X resources on " + desktop.x_display);
+   }
+   ~HeldResources()
+   {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+   }
+   pid_t pid = -1;
+};
+
+class WaylandDesktop : public ::testing::TestWithParam<int> {
 protected:
    int mismatches(const Frame &want, std::string *first = nullptr)
    {
@@ -112,13 +163,16 @@ protected:
       point(PARK, PARK);
    }
 
-   Compositor sway{SCREEN_W, SCREEN_H};
+   Compositor sway{SCREEN_W, SCREEN_H, GetParam()};
    VirtualInput input{sway.runtime_dir + "/" + sway.wayland_display, SCREEN_W, SCREEN_H};
    Placement window;
 };
 
-TEST_F(WaylandDesktop, EntryOpensAFloatingWindowThatPlaysWithTheSeatsInputAndQuits)
+TEST_P(WaylandDesktop, EntryOpensAFloatingWindowThatPlaysWithTheSeatsInputAndQuits)
 {
+   std::unique_ptr<HeldResources> resources;
+   if (sway.scale > 1)
+      resources = std::make_unique<HeldResources>(sway, "Xft.dpi:\t" + std::to_string(96 * sway.scale) + "\n");
    std::vector<Boards> runs = runs_from(FIXED_TIME);
    std::string home = temp_dir();
    ASSERT_EQ(chown(home.c_str(), sway.account.uid, sway.account.gid), 0);
@@ -174,12 +228,17 @@ TEST_F(WaylandDesktop, EntryOpensAFloatingWindowThatPlaysWithTheSeatsInputAndQui
       << " opened what no board of the seeds opens; against the first, "
       << mismatches(first_pictures(runs, cell, model.flag)[0], &first) << " pixels differ, first "
       << first;
-   if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS"))
+   if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS"); dir && sway.scale == 1)
       sway.save_png(std::string(dir) + "/wayland.png");
 
    hold_key_wl(input, KEY_ESC, CLICK_MS);
    EXPECT_EQ(run->wait_status(5000), 0) << run->error_output();
    EXPECT_EQ(run->error_output(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sway, WaylandDesktop, ::testing::Values(1, 2),
+                         [](const auto &param_info) {
+                            return "Scale" + std::to_string(param_info.param);
+                         });
 
 }  // namespace

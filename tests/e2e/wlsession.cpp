@@ -26,11 +26,11 @@ constexpr int STOP_MS = 5000;    // for sway and Xwayland to end after a SIGTERM
 // A player's sway with nothing of theirs in it: X clients through Xwayland,
 // the one output at a laptop's size. Once running, sway runs the exec line,
 // which names its sockets in a file (written whole, then renamed).
-static std::string config_text(int width, int height)
+static std::string config_text(int width, int height, int scale)
 {
    return "xwayland enable\n"
-          "output HEADLESS-1 resolution " + std::to_string(width) + "x" +
-          std::to_string(height) + " position 0 0\n"
+          "output HEADLESS-1 resolution " + std::to_string(width * scale) + "x" +
+          std::to_string(height * scale) + " position 0 0 scale " + std::to_string(scale) + "\n"
           "exec printf '%s %s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/ready.new\""
           " && mv \"$XDG_RUNTIME_DIR/ready.new\" \"$XDG_RUNTIME_DIR/ready\"\n";
 }
@@ -66,11 +66,11 @@ static void stop(pid_t pid)
       kill(-pid, SIGKILL);
 }
 
-Compositor::Compositor(int width, int height)
+Compositor::Compositor(int width, int height, int output_scale) : scale(output_scale)
 {
    runtime_dir = temp_dir();
    std::string config = runtime_dir + "/config", log = runtime_dir + "/sway.log";
-   std::ofstream(config) << config_text(width, height);
+   std::ofstream(config) << config_text(width, height, scale);
    account = desktop_account();
    if (chown(runtime_dir.c_str(), account.uid, account.gid) != 0 ||
        chown(config.c_str(), account.uid, account.gid) != 0)
@@ -175,15 +175,19 @@ Grab Compositor::grab(int x, int y) const
    in >> magic >> w >> h >> max;
    in.get();
    size_t start = size_t(in.tellg());
-   if (magic != "P6" || w != 400 || h != 400 || max != 255 || ppm.size() < start + 400 * 400 * 3)
-      throw std::runtime_error("grim gave no 400 x 400 picture");
+   const int side = 400 * scale;
+   if (magic != "P6" || w != side || h != side || max != 255 ||
+       ppm.size() < start + size_t(side) * side * 3)
+      throw std::runtime_error("grim gave no " + std::to_string(side) + " x " +
+                               std::to_string(side) + " picture");
    Grab g;
    g.fields.resize(400 * 400);
-   const unsigned char *p = reinterpret_cast<const unsigned char *>(ppm.data()) + start;
-   for (Rgb8 &px : g.fields) {
-      px = {p[0], p[1], p[2]};
-      p += 3;
-   }
+   const unsigned char *pixels = reinterpret_cast<const unsigned char *>(ppm.data()) + start;
+   for (int row = 0; row < 400; row++)
+      for (int col = 0; col < 400; col++) {
+         const unsigned char *p = pixels + (size_t(row) * scale * side + size_t(col) * scale) * 3;
+         g.fields[row * 400 + col] = {p[0], p[1], p[2]};
+      }
    return g;
 }
 
