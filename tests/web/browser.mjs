@@ -338,13 +338,21 @@ const commands = {
       throw new Error(JSON.stringify(errors));
     return data.replace(/\s+/g, ' ');
   },
+  // icon: the PNG opened in a tab of its own, through the site's service
+  // worker as an installing browser gets it. The game's tab stays where it
+  // is: Chromium's browser process now and then dies bringing the game's
+  // page back from its back/forward cache, which is no part of installing.
   async icon(name) {
-    const response = await page.goto(new URL(name, page.url()).href);
-    const png = PNG.sync.read(Buffer.from(await response.buffer()));
-    await page.goBack();
-    if (response.status() >= 400)
-      throw new Error(`${name}: status ${response.status()}`);
-    return `${png.width}x${png.height}`;
+    const tab = await browser.newPage();
+    try {
+      const response = await tab.goto(new URL(name, page.url()).href);
+      if (response.status() >= 400)
+        throw new Error(`${name}: status ${response.status()}`);
+      const png = PNG.sync.read(Buffer.from(await response.buffer()));
+      return `${png.width}x${png.height}`;
+    } finally {
+      await tab.close();
+    }
   },
   async width() {
     return String(await page.evaluate(() => document.documentElement.scrollWidth));
