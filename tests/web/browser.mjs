@@ -26,6 +26,7 @@
 //   phone upright|sideways     a 390 x 844 touch screen at 3 device pixels a CSS pixel
 //   touch X Y / lift           a finger down on the pixel, and up again
 //   slide X Y                  the finger on to the pixel
+//   after MS                   the page's own timers due within MS from now have run
 //   offline on|off             the browser without a network, or with it again
 //   reload                     the page loaded again
 //   width                      how wide the page is, in CSS pixels
@@ -316,6 +317,12 @@ const commands = {
   async slide(x, y) {
     const p = await at(Number(x), Number(y));
     await finger.move(p.x, p.y);
+    return '';
+  },
+  // after: a timer of the page's own, MS long: the browser runs it after
+  // every timer of the page due before it, such as a long press's.
+  async after(ms) {
+    await page.evaluate((ms) => new Promise((resolve) => setTimeout(resolve, ms)), Number(ms));
     return '';
   },
   async lift() {

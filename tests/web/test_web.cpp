@@ -605,6 +605,32 @@ TEST_P(WebPhone, AFingersTimingsDecideAndASecondFingerChangesNothing)
    model.left(i % BOARD_SIZE, i / BOARD_SIZE);
 }
 
+// A finger slid off its cell and kept away past the long press's time,
+// then lifted there, takes its press back: no flag where it started, not
+// even while it is still down. The page's own timers run past the long
+// press before the lift, so a page that flagged the starting cell then,
+// wherever the finger was, has done so; a long press on another cell,
+// whose flag the game draws after anything before it, shows that.
+TEST_P(WebPhone, AFingerAwayFromItsCellPastTheLongPressFlagsNothing)
+{
+   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+   tap(3, 3);
+   finger_x = finger_y = 200;
+   expect_screen(frame_of(model, false), "a covered board", under_pointer());
+
+   touch(4, 4);
+   browser->command("slide " + at(5, 4));
+   browser->command("after 600");
+   browser->command("lift");
+
+   touch(15, 15);
+   browser->command("after 600");
+   model.other(15, 15);
+   expect_screen(frame_of(model, false), "a flag from a long press after a finger held away",
+                 under_pointer());
+   browser->command("lift");
+}
+
 // A tap on the end screen is a key, as it is on the title: it ends the
 // end screen, as a key does on the desktop, and reaches no board; the next
 // game's title waits for its own tap.
