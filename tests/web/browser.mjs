@@ -48,6 +48,9 @@
 //   tall / scrolled / inner    the page made taller than the window; how far it is
 //                              scrolled; the window's height
 //   loads                      how many pages the tab has loaded
+//   asked                      what the host was asked for, in order: DEST:HOW:PATH each,
+//                              DEST the request's Sec-Fetch-Dest, HOW "reload" where it
+//                              passed the browser's cache by asking for no cached copy
 //   forbidden                  what the page's Content-Security-Policy refuses
 //   quit
 //
@@ -76,7 +79,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The host: the site folder served at each path (the site at '/', unless
 // a test publishes others), whether it sends the isolation headers, and
 // how long it lets the browser keep a file (0: no-cache, as scripts/web).
-const host = {roots: {'/': site}, isolate: true, maxAge: 0, port: 0, server: null};
+const host = {roots: {'/': site}, isolate: true, maxAge: 0, port: 0, server: null, asked: []};
 const handlers = new Map();
 
 // handler: the request handler of scripts/web's server for a folder.
@@ -91,6 +94,8 @@ function handler(root) {
 // path it starts with, with the clock of the game's worker fixed.
 function hostRequest(request, response) {
   const [pathname, query] = request.url.split('?');
+  const how = /no-cache/.test(request.headers['cache-control'] || '') ? 'reload' : 'plain';
+  host.asked.push(`${request.headers['sec-fetch-dest'] || '-'}:${how}:${pathname}`);
   const prefix = Object.keys(host.roots).filter((p) => pathname.startsWith(p))
     .sort((a, b) => b.length - a.length)[0];
   if (prefix === undefined) {
@@ -551,6 +556,7 @@ const commands = {
   async scrolled() { return String(await page.evaluate(() => window.scrollY)); },
   // loads: how many pages this tab has loaded.
   async loads() { return String(loads); },
+  async asked() { return host.asked.join(' '); },
   // forbidden: what the page's Content-Security-Policy refuses of what it
   // forbids, tried from the page: code from a string, a script from another
   // host, a script and a style written into the page, a fetch from another

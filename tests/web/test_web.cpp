@@ -890,6 +890,38 @@ TEST(WebPage, AnIsolatedBrowserWithoutSharedMemoryIsToldSo)
       EXPECT_NE(said.find(words), std::string::npos) << words << " in: " << said;
 }
 
+// The program starts once the site's service worker is ready, never
+// before, even on a first visit to a host that isolates the page itself:
+// the host is asked for the program's files (the runner, the program's
+// scripts, its WebAssembly) only after the worker's install has asked for
+// every file of the build, if at all (once the worker is in charge, it
+// answers them from its own copies).
+TEST(WebPage, TheProgramStartsOnceTheServiceWorkerIsReady)
+{
+   const std::string program[] = {"/runner.js", "/quarryfuse.js", "/quarryfuse.worker.js",
+                                  "/quarryfuse.wasm"};
+   for (const char *name : {"chromium", "firefox"}) {
+      SCOPED_TRACE(name);
+      BrowserRun browser(name, FIXED_TIME);
+      browser.command("open");
+      browser.command("scale");  // once the game shows its picture
+      std::istringstream answer(browser.command("asked"));
+      std::vector<std::string> asked{std::istream_iterator<std::string>(answer),
+                                     std::istream_iterator<std::string>()};
+      auto installs = [](const std::string &request) { return request.rfind("empty:reload:", 0) == 0; };
+      auto last = std::find_if(asked.rbegin(), asked.rend(), installs);
+      ASSERT_NE(last, asked.rend()) << "the service worker's install asked the host for nothing";
+      for (auto request = asked.begin(); request != last.base() - 1; ++request) {
+         std::string path = request->substr(request->rfind(':') + 1);
+         if (!installs(*request) && std::find(std::begin(program), std::end(program), path) != std::end(program)) {
+            ADD_FAILURE() << *request << " before the service worker's install had every file: "
+                          << browser.command("asked");
+            break;
+         }
+      }
+   }
+}
+
 // The page's Content-Security-Policy is in force: what it forbids, tried
 // from the page, is refused.
 TEST(WebPage, TheContentSecurityPolicyIsInForce)
