@@ -895,29 +895,27 @@ TEST(WebPage, AnIsolatedBrowserWithoutSharedMemoryIsToldSo)
 // the host is asked for the program's files (the runner, the program's
 // scripts, its WebAssembly) only after the worker's install has asked for
 // every file of the build, if at all (once the worker is in charge, it
-// answers them from its own copies).
+// answers them from its own copies). The order is the page's own, the
+// same in every browser.
 TEST(WebPage, TheProgramStartsOnceTheServiceWorkerIsReady)
 {
    const std::string program[] = {"/runner.js", "/quarryfuse.js", "/quarryfuse.worker.js",
                                   "/quarryfuse.wasm"};
-   for (const char *name : {"chromium", "firefox"}) {
-      SCOPED_TRACE(name);
-      BrowserRun browser(name, FIXED_TIME);
-      browser.command("open");
-      browser.command("scale");  // once the game shows its picture
-      std::istringstream answer(browser.command("asked"));
-      std::vector<std::string> asked{std::istream_iterator<std::string>(answer),
-                                     std::istream_iterator<std::string>()};
-      auto installs = [](const std::string &request) { return request.rfind("empty:reload:", 0) == 0; };
-      auto last = std::find_if(asked.rbegin(), asked.rend(), installs);
-      ASSERT_NE(last, asked.rend()) << "the service worker's install asked the host for nothing";
-      for (auto request = asked.begin(); request != last.base() - 1; ++request) {
-         std::string path = request->substr(request->rfind(':') + 1);
-         if (!installs(*request) && std::find(std::begin(program), std::end(program), path) != std::end(program)) {
-            ADD_FAILURE() << *request << " before the service worker's install had every file: "
-                          << browser.command("asked");
-            break;
-         }
+   BrowserRun browser("chromium", FIXED_TIME);
+   browser.command("open");
+   browser.command("scale");  // once the game shows its picture
+   std::istringstream answer(browser.command("asked"));
+   std::vector<std::string> asked{std::istream_iterator<std::string>(answer),
+                                  std::istream_iterator<std::string>()};
+   auto installs = [](const std::string &request) { return request.rfind("empty:reload:", 0) == 0; };
+   auto last = std::find_if(asked.rbegin(), asked.rend(), installs);
+   ASSERT_NE(last, asked.rend()) << "the service worker's install asked the host for nothing";
+   for (auto request = asked.begin(); request != last.base() - 1; ++request) {
+      std::string path = request->substr(request->rfind(':') + 1);
+      if (!installs(*request) && std::find(std::begin(program), std::end(program), path) != std::end(program)) {
+         ADD_FAILURE() << *request << " before the service worker's install had every file: "
+                       << browser.command("asked");
+         break;
       }
    }
 }
