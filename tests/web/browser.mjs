@@ -26,6 +26,7 @@
 //   phone upright|sideways     a 390 x 844 touch screen at 3 device pixels a CSS pixel
 //   touch X Y / lift           a finger down on the pixel, and up again
 //   slide X Y                  the finger on to the pixel
+//   after MS                   the page's own timers due within MS from now have run
 //   offline on|off             the browser without a network, or with it again
 //   reload                     the page loaded again
 //   width                      how wide the page is, in CSS pixels
@@ -47,6 +48,9 @@
 //   tall / scrolled / inner    the page made taller than the window; how far it is
 //                              scrolled; the window's height
 //   loads                      how many pages the tab has loaded
+//   asked                      what the host was asked for, in order: DEST:HOW:PATH each,
+//                              DEST the request's Sec-Fetch-Dest, HOW "reload" where it
+//                              passed the browser's cache by asking for no cached copy
 //   forbidden                  what the page's Content-Security-Policy refuses
 //   quit
 //
@@ -75,7 +79,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The host: the site folder served at each path (the site at '/', unless
 // a test publishes others), whether it sends the isolation headers, and
 // how long it lets the browser keep a file (0: no-cache, as scripts/web).
-const host = {roots: {'/': site}, isolate: true, maxAge: 0, port: 0, server: null};
+const host = {roots: {'/': site}, isolate: true, maxAge: 0, port: 0, server: null, asked: []};
 const handlers = new Map();
 
 // handler: the request handler of scripts/web's server for a folder.
@@ -90,6 +94,8 @@ function handler(root) {
 // path it starts with, with the clock of the game's worker fixed.
 function hostRequest(request, response) {
   const [pathname, query] = request.url.split('?');
+  const how = /no-cache/.test(request.headers['cache-control'] || '') ? 'reload' : 'plain';
+  host.asked.push(`${request.headers['sec-fetch-dest'] || '-'}:${how}:${pathname}`);
   const prefix = Object.keys(host.roots).filter((p) => pathname.startsWith(p))
     .sort((a, b) => b.length - a.length)[0];
   if (prefix === undefined) {
@@ -318,6 +324,12 @@ const commands = {
     await finger.move(p.x, p.y);
     return '';
   },
+  // after: a timer of the page's own, MS long: the browser runs it after
+  // every timer of the page due before it, such as a long press's.
+  async after(ms) {
+    await page.evaluate((ms) => new Promise((resolve) => setTimeout(resolve, ms)), Number(ms));
+    return '';
+  },
   async lift() {
     await finger.end();
     finger = null;
@@ -338,13 +350,21 @@ const commands = {
       throw new Error(JSON.stringify(errors));
     return data.replace(/\s+/g, ' ');
   },
+  // icon: the PNG opened in a tab of its own, through the site's service
+  // worker as an installing browser gets it. The game's tab stays where it
+  // is: Chromium's browser process now and then dies bringing the game's
+  // page back from its back/forward cache, which is no part of installing.
   async icon(name) {
-    const response = await page.goto(new URL(name, page.url()).href);
-    const png = PNG.sync.read(Buffer.from(await response.buffer()));
-    await page.goBack();
-    if (response.status() >= 400)
-      throw new Error(`${name}: status ${response.status()}`);
-    return `${png.width}x${png.height}`;
+    const tab = await browser.newPage();
+    try {
+      const response = await tab.goto(new URL(name, page.url()).href);
+      if (response.status() >= 400)
+        throw new Error(`${name}: status ${response.status()}`);
+      const png = PNG.sync.read(Buffer.from(await response.buffer()));
+      return `${png.width}x${png.height}`;
+    } finally {
+      await tab.close();
+    }
   },
   async width() {
     return String(await page.evaluate(() => document.documentElement.scrollWidth));
@@ -536,6 +556,7 @@ const commands = {
   async scrolled() { return String(await page.evaluate(() => window.scrollY)); },
   // loads: how many pages this tab has loaded.
   async loads() { return String(loads); },
+  async asked() { return host.asked.join(' '); },
   // forbidden: what the page's Content-Security-Policy refuses of what it
   // forbids, tried from the page: code from a string, a script from another
   // host, a script and a style written into the page, a fetch from another

@@ -605,6 +605,32 @@ TEST_P(WebPhone, AFingersTimingsDecideAndASecondFingerChangesNothing)
    model.left(i % BOARD_SIZE, i / BOARD_SIZE);
 }
 
+// A finger slid off its cell and kept away past the long press's time,
+// then lifted there, takes its press back: no flag where it started, not
+// even while it is still down. The page's own timers run past the long
+// press before the lift, so a page that flagged the starting cell then,
+// wherever the finger was, has done so; a long press on another cell,
+// whose flag the game draws after anything before it, shows that.
+TEST_P(WebPhone, AFingerAwayFromItsCellPastTheLongPressFlagsNothing)
+{
+   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+   tap(3, 3);
+   finger_x = finger_y = 200;
+   expect_screen(frame_of(model, false), "a covered board", under_pointer());
+
+   touch(4, 4);
+   browser->command("slide " + at(5, 4));
+   browser->command("after 600");
+   browser->command("lift");
+
+   touch(15, 15);
+   browser->command("after 600");
+   model.other(15, 15);
+   expect_screen(frame_of(model, false), "a flag from a long press after a finger held away",
+                 under_pointer());
+   browser->command("lift");
+}
+
 // A tap on the end screen is a key, as it is on the title: it ends the
 // end screen, as a key does on the desktop, and reaches no board; the next
 // game's title waits for its own tap.
@@ -862,6 +888,36 @@ TEST(WebPage, AnIsolatedBrowserWithoutSharedMemoryIsToldSo)
    for (const char *words : {"shared memory (SharedArrayBuffer)", "cross-origin isolated",
                              "current Chromium, Firefox and Safari", "not in GNOME Web"})
       EXPECT_NE(said.find(words), std::string::npos) << words << " in: " << said;
+}
+
+// The program starts once the site's service worker is ready, never
+// before, even on a first visit to a host that isolates the page itself:
+// the host is asked for the program's files (the runner, the program's
+// scripts, its WebAssembly) only after the worker's install has asked for
+// every file of the build, if at all (once the worker is in charge, it
+// answers them from its own copies). The order is the page's own, the
+// same in every browser.
+TEST(WebPage, TheProgramStartsOnceTheServiceWorkerIsReady)
+{
+   const std::string program[] = {"/runner.js", "/quarryfuse.js", "/quarryfuse.worker.js",
+                                  "/quarryfuse.wasm"};
+   BrowserRun browser("chromium", FIXED_TIME);
+   browser.command("open");
+   browser.command("scale");  // once the game shows its picture
+   std::istringstream answer(browser.command("asked"));
+   std::vector<std::string> asked{std::istream_iterator<std::string>(answer),
+                                  std::istream_iterator<std::string>()};
+   auto installs = [](const std::string &request) { return request.rfind("empty:reload:", 0) == 0; };
+   auto last = std::find_if(asked.rbegin(), asked.rend(), installs);
+   ASSERT_NE(last, asked.rend()) << "the service worker's install asked the host for nothing";
+   for (auto request = asked.begin(); request != last.base() - 1; ++request) {
+      std::string path = request->substr(request->rfind(':') + 1);
+      if (!installs(*request) && std::find(std::begin(program), std::end(program), path) != std::end(program)) {
+         ADD_FAILURE() << *request << " before the service worker's install had every file: "
+                       << browser.command("asked");
+         break;
+      }
+   }
 }
 
 // The page's Content-Security-Policy is in force: what it forbids, tried
