@@ -8,15 +8,19 @@
 // take clicks directly, and the test offers the keyboard focus as a window
 // manager would.
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -42,6 +46,9 @@ namespace {
 constexpr int START_MS = 60000;  // a first start in a fresh prefix takes seconds
 constexpr int PICTURE_MS = 10000;
 constexpr int EXIT_MS = 20000;
+// A game held off the processor hands clicks over as it runs: each change
+// waits at most a quarter of a second for the one before it.
+constexpr int STARVED_MS = 30000;
 // Wine hands the game its input on the library's window thread, which a
 // loaded machine may run late, handing over a press and its release at
 // once: the game's passes would never see the key or button down. Held
@@ -479,6 +486,165 @@ TEST(WineQuick, PressesGivenTogetherAreEachSeenWhereTheyHappened)
    XTestFakeKeyEvent(d, escape, False, CurrentTime);
    XSync(d, False);
    EXPECT_EQ(game.run->wait_status(EXIT_MS), 0) << "a quick Escape did not end the game";
+}
+
+// A hand's clicks on cells of their own while the game is held off the
+// processor: a glide of moves onto each cell and a right click there, some
+// tapped (the press and its release together, as a touchpad gives them),
+// some held a moment, at a player's pace.
+struct StarvedClicks {
+   // give: the clicks, then the pointer parked off the board.
+   void give(WineGame &game, Model &model)
+   {
+      Display *d = game.d;
+      int px = PARK_X, py = PARK_Y;
+      for (size_t n = 0; n < std::size(CELLS); n++) {
+         int cx = CELLS[n][0], cy = CELLS[n][1];
+         int tx = cx * CELL_PIXELS + CLICK_AT, ty = cy * CELL_PIXELS + CLICK_AT;
+         for (int k = 1; k <= GLIDE_STEPS; k++) {
+            game.point_at(px + (tx - px) * k / GLIDE_STEPS, py + (ty - py) * k / GLIDE_STEPS);
+            usleep(GLIDE_STEP_US);
+         }
+         px = tx;
+         py = ty;
+         usleep(REST_US);
+         XTestFakeButtonEvent(d, 3, True, CurrentTime);
+         if (n % 2) {
+            XSync(d, False);
+            usleep(HELD_US);
+         }
+         XTestFakeButtonEvent(d, 3, False, CurrentTime);
+         XSync(d, False);
+         model.other(cx, cy);
+      }
+      game.point_at(PARK_X, PARK_Y);
+      XSync(d, False);
+   }
+
+   static constexpr int CELLS[][2] = {{2, 2}, {5, 2}, {9, 3}, {14, 2}, {17, 4}, {3, 6},
+                                      {7, 7}, {12, 6}, {16, 8}, {4, 11}, {10, 12}, {15, 13}};
+   static constexpr int GLIDE_STEPS = 5;
+   static constexpr unsigned GLIDE_STEP_US = 8000, REST_US = 30000, HELD_US = 60000;
+};
+
+// main_thread: the game's thread that polls, the one of its threads that
+// has had the processor the most (a covered board is polled without pause).
+pid_t main_thread(pid_t pid)
+{
+   pid_t busiest = -1;
+   long most = -1;
+   std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+   for (const auto &task : fs::directory_iterator(tasks)) {
+      std::string stat = read_file(task.path().string() + "/stat");
+      std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+      std::string field;
+      long utime = 0, stime = 0;
+      for (int i = 3; i <= 15 && fields >> field; i++) {
+         if (i == 14)
+            utime = std::stol(field);
+         if (i == 15)
+            stime = std::stol(field);
+      }
+      if (utime + stime > most) {
+         most = utime + stime;
+         busiest = std::stoi(task.path().filename().string());
+      }
+   }
+   return busiest;
+}
+
+// Bursts: a process that takes one core from the game's main thread in
+// bursts of 15 to 150 ms, a few milliseconds apart, as other programs on
+// a busy machine do; the game's other threads are free to run elsewhere.
+// The process runs at a real-time priority where the system allows it;
+// elsewhere the main thread is left only the time that nothing else wants.
+struct Bursts {
+   explicit Bursts(pid_t thread)
+   {
+      cpu_set_t all;
+      sched_getaffinity(0, sizeof all, &all);
+      int core = -1;
+      for (int c = 0; c < CPU_SETSIZE; c++)
+         if (CPU_ISSET(c, &all))
+            core = c;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(core, &one);
+      EXPECT_EQ(sched_setaffinity(thread, sizeof one, &one), 0) << "the main thread not pinned";
+      int ready[2];
+      EXPECT_EQ(pipe(ready), 0);
+      pid = fork();
+      if (pid == 0) {
+         prctl(PR_SET_PDEATHSIG, SIGKILL);
+         sched_setaffinity(0, sizeof one, &one);
+         sched_param high = {};
+         high.sched_priority = 1;
+         char real_time = sched_setscheduler(0, SCHED_FIFO, &high) == 0;
+         if (write(ready[1], &real_time, 1) != 1)
+            _exit(1);
+         std::mt19937 random(std::random_device{}());
+         for (;;) {
+            auto end = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(std::uniform_int_distribution<>(15, 150)(random));
+            while (std::chrono::steady_clock::now() < end) {
+            }
+            usleep(std::uniform_int_distribution<>(3000, 10000)(random));
+         }
+      }
+      char real_time = 0;
+      EXPECT_EQ(read(ready[0], &real_time, 1), 1);
+      close(ready[0]);
+      close(ready[1]);
+      if (!real_time) {
+         sched_param none = {};
+         EXPECT_EQ(sched_setscheduler(thread, SCHED_IDLE, &none), 0);
+      }
+   }
+   ~Bursts()
+   {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+   }
+   pid_t pid = -1;
+};
+
+// A program held off the processor between reading the pointer's place and
+// the buttons, or between two passes, must still find every click on its
+// cell: the rule waits for the main thread's own running, not for the
+// wall's time. Every flag on its cell, none elsewhere.
+TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(HasFatalFailure());
+   {
+      Bursts bursts(main_thread(game.run->pid));
+      ASSERT_FALSE(HasFailure());
+      StarvedClicks().give(game, model);
+      game.expect_screen(frame_of(model, false), "every click flagged its cell, the game held off",
+                         STARVED_MS);
+   }
+   game.quit_with_escape();
+}
+
+// The whole game stopped while clicks come, and let go on: the clicks
+// reach the library together, and each must still be handed over in turn
+// with no more input to come.
+TEST(WineStarved, EveryClickIsPairedWithItsCellWhenTheGameWasStopped)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(HasFatalFailure());
+   ASSERT_TRUE(game.run->stop()) << "the game had ended";
+   StarvedClicks().give(game, model);
+   game.run->resume();
+   game.expect_screen(frame_of(model, false), "every click flagged its cell, the game stopped",
+                      STARVED_MS);
+   game.quit_with_escape();
 }
 
 // thread_names: the names of a process's threads, as the host's tools show them.
