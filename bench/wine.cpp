@@ -1,12 +1,12 @@
 // wine.cpp: what a Windows player waits for, measured under Wine on a
-// 16-bit X server: start to the first picture with our allegro.cfg beside
-// the program and without it (the library's own choice), and release to
-// picture for clicks given as a hand gives them (glides, short and long
-// rests, holds with and without a pixel's drift, series at a player's
-// pace, taps whose press and release come together), for the floor
-// program on the library as players had it (without the press rule), the
-// game of this build and the game of any other build named, each pattern
-// given to each in turn in one run.
+// 16-bit X server: start to the first picture of each program with our
+// allegro.cfg beside it, and of the game without it (the library's own
+// choice); and release to picture for clicks given as a hand gives them
+// (glides, short and long rests, holds with and without a pixel's drift,
+// series at a player's pace, taps whose press and release come together),
+// for the floor program on the library as players had it (without the
+// press rule), the game of this build and the game of any other build
+// named, each pattern given to each in turn in one run.
 // Usage: wine_bench [STARTS] [CLICKS] [BUILD_FOLDER...]
 //   CLICKS: clicks a pattern and program (40 unless given, at most 400);
 //   BUILD_FOLDER: another build-windows folder, whose quarryfuse.exe is
@@ -91,18 +91,22 @@ void blank(const XServer &x)
    XSync(x.display, False);
 }
 
-// start_times: starts with and without our configuration, in turns, on one
-// server and one running prefix, as on a desktop where Windows is up.
-void start_times(const WinePrefix &prefix, int starts, std::vector<double> &configured,
-                 std::vector<double> &detected)
+// A program started: a row of the start-up table.
+struct Start {
+   std::string label;
+   std::string exe;  // in the prefix
+   std::vector<double> ms;
+};
+
+// start_times: each program started in turn, on one server and one
+// running prefix, as on a desktop where Windows is up.
+void start_times(const WinePrefix &prefix, int starts, std::vector<Start> &programs)
 {
-   std::string with = copy_to(prefix, "configured", WINDOWS_GAME, WINDOWS_CONFIG);
-   std::string without = copy_to(prefix, "detected", WINDOWS_GAME, nullptr);
    XServer x(16, SCREEN);
    for (int i = 0; i < starts; i++)
-      for (bool ours : {true, false}) {
+      for (Start &program : programs) {
          std::unique_ptr<GameRun> run;
-         (ours ? configured : detected).push_back(first_picture(prefix, x, ours ? with : without, run));
+         program.ms.push_back(first_picture(prefix, x, program.exe, run));
          run.reset();
          blank(x);
       }
@@ -390,9 +394,6 @@ int main(int argc, char **argv)
       return 2;
    }
    WinePrefix prefix;
-   std::vector<double> configured, detected;
-   start_times(prefix, starts, configured, detected);
-
    std::vector<Program> programs = {
       {"floor", copy_to(prefix, "floor", WINDOWS_FLOOR, WINDOWS_CONFIG), false},
       {"game", copy_to(prefix, "game", WINDOWS_GAME, WINDOWS_CONFIG), true},
@@ -402,6 +403,12 @@ int main(int argc, char **argv)
       programs.push_back({argv[i], copy_to(prefix, "build" + std::to_string(i), exe.c_str(),
                                            WINDOWS_CONFIG), true});
    }
+   std::vector<Start> start_ups;
+   for (const Program &program : programs)
+      start_ups.push_back({program.label + ", with our allegro.cfg (a window, DXWN)", program.exe, {}});
+   start_ups.push_back({"game, without it (the library's own choice)",
+                        copy_to(prefix, "detected", WINDOWS_GAME, nullptr), {}});
+   start_times(prefix, starts, start_ups);
    // One server and one running prefix for every run; each pattern gives
    // the programs their turns in an order of its own, so that a machine
    // whose speed drifts weighs on all alike.
@@ -419,9 +426,8 @@ int main(int argc, char **argv)
 
    printf("\n| start to first picture under Wine, of %d | median (ms) | slowest (ms) |\n"
           "|---|---|---|\n", starts);
-   printf("| with our allegro.cfg (a window, DXWN) | %.0f | %.0f |\n", percentile(configured, 0.5),
-          percentile(configured, 1.0));
-   printf("| without it (the library's own choice) | %.0f | %.0f |\n", percentile(detected, 0.5),
-          percentile(detected, 1.0));
+   for (const Start &start : start_ups)
+      printf("| %s | %.0f | %.0f |\n", start.label.c_str(), percentile(start.ms, 0.5),
+             percentile(start.ms, 1.0));
    return 0;
 }
