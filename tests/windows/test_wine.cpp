@@ -1,7 +1,8 @@
 // The Windows build under Wine, as a Windows player gets it: the unit tests,
 // the installer and the zip, each in a fresh Wine prefix, the game played on
 // an X server with real input and checked pixel by pixel against the rules
-// model, the exit, and a start-up that fails.
+// model, clicks while the game is held off the processor, the exit, and a
+// start-up that fails.
 //
 // The X server runs at 16 bits, so the window's pixels are the game's 16-bit
 // colours, as in the Linux scenarios. No window manager: Wine's windows
