@@ -489,44 +489,64 @@ TEST(WineQuick, PressesGivenTogetherAreEachSeenWhereTheyHappened)
    EXPECT_EQ(game.run->wait_status(EXIT_MS), 0) << "a quick Escape did not end the game";
 }
 
-// A hand's clicks on cells of their own while the game is held off the
-// processor: a glide of moves onto each cell and a right click there, some
-// tapped (the press and its release together, as a touchpad gives them),
-// some held a moment, at a player's pace.
-struct StarvedClicks {
-   // give: the clicks, then the pointer parked off the board.
-   void give(WineGame &game, Model &model)
-   {
-      Display *d = game.d;
-      int px = PARK_X, py = PARK_Y;
-      for (size_t n = 0; n < std::size(CELLS); n++) {
-         int cx = CELLS[n][0], cy = CELLS[n][1];
-         int tx = cx * CELL_PIXELS + CLICK_AT, ty = cy * CELL_PIXELS + CLICK_AT;
-         for (int k = 1; k <= GLIDE_STEPS; k++) {
-            game.point_at(px + (tx - px) * k / GLIDE_STEPS, py + (ty - py) * k / GLIDE_STEPS);
-            usleep(GLIDE_STEP_US);
-         }
-         px = tx;
-         py = ty;
-         usleep(REST_US);
-         XTestFakeButtonEvent(d, 3, True, CurrentTime);
-         if (n % 2) {
-            XSync(d, False);
-            usleep(HELD_US);
-         }
-         XTestFakeButtonEvent(d, 3, False, CurrentTime);
-         XSync(d, False);
-         model.other(cx, cy);
-      }
-      game.point_at(PARK_X, PARK_Y);
-      XSync(d, False);
-   }
-
-   static constexpr int CELLS[][2] = {{2, 2}, {5, 2}, {9, 3}, {14, 2}, {17, 4}, {3, 6},
-                                      {7, 7}, {12, 6}, {16, 8}, {4, 11}, {10, 12}, {15, 13}};
-   static constexpr int GLIDE_STEPS = 5;
-   static constexpr unsigned GLIDE_STEP_US = 8000, REST_US = 30000, HELD_US = 60000;
+// How a hand gives a series of right clicks, each on a cell of its own: a
+// glide of moves onto the cell, a rest, the press, a hold (with a pixel's
+// drift halfway where it drifts; every other click tapped, the press and
+// its release together, where it taps), the release, a gap: with none, the
+// release goes with the next glide's first move, as one report of a mouse
+// carries both.
+struct Pace {
+   int glide_steps;
+   unsigned glide_step_us, rest_us, hold_us, gap_us;
+   bool drift, taps;
 };
+
+// give_clicks: the clicks on the cells, as the pace says, each flag put in
+// the model; then the pointer parked off the board.
+void give_clicks(WineGame &game, Model &model, const Pace &pace,
+                 const std::vector<std::pair<int, int>> &cells)
+{
+   Display *d = game.d;
+   int px = PARK_X, py = PARK_Y;
+   for (size_t n = 0; n < cells.size(); n++) {
+      auto [cx, cy] = cells[n];
+      int tx = cx * CELL_PIXELS + CLICK_AT, ty = cy * CELL_PIXELS + CLICK_AT;
+      for (int k = 1; k <= pace.glide_steps; k++) {
+         game.point_at(px + (tx - px) * k / pace.glide_steps, py + (ty - py) * k / pace.glide_steps);
+         XSync(d, False);
+         usleep(pace.glide_step_us);
+      }
+      px = tx;
+      py = ty;
+      usleep(pace.rest_us);
+      XTestFakeButtonEvent(d, 3, True, CurrentTime);
+      if (!pace.taps || n % 2) {
+         XSync(d, False);
+         if (pace.drift) {
+            usleep(pace.hold_us / 2);
+            game.point_at(++px, py);
+            XSync(d, False);
+            usleep(pace.hold_us - pace.hold_us / 2);
+         } else {
+            usleep(pace.hold_us);
+         }
+      }
+      XTestFakeButtonEvent(d, 3, False, CurrentTime);
+      if (pace.gap_us > 0) {
+         XSync(d, False);
+         usleep(pace.gap_us);
+      }
+      model.other(cx, cy);
+   }
+   game.point_at(PARK_X, PARK_Y);
+   XSync(d, False);
+}
+
+// Twelve cells spread over the board, for the starved clicks.
+const std::vector<std::pair<int, int>> SPREAD_CELLS = {
+   {2, 2}, {5, 2}, {9, 3}, {14, 2}, {17, 4}, {3, 6}, {7, 7}, {12, 6}, {16, 8}, {4, 11}, {10, 12}, {15, 13}};
+// A player's pace for them: a glide, a rest of 30 ms, taps and holds of 60 ms.
+constexpr Pace STARVED_PACE = {5, 8000, 30000, 60000, 0, false, true};
 
 // main_thread: the game's thread that polls, the one of its threads that
 // has had the processor the most (a covered board is polled without pause).
@@ -623,7 +643,7 @@ TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
    {
       Bursts bursts(main_thread(game.run->pid));
       ASSERT_FALSE(HasFailure());
-      StarvedClicks().give(game, model);
+      give_clicks(game, model, STARVED_PACE, SPREAD_CELLS);
       game.expect_screen(frame_of(model, false), "every click flagged its cell, the game held off",
                          STARVED_MS);
    }
@@ -641,10 +661,29 @@ TEST(WineStarved, EveryClickIsPairedWithItsCellWhenTheGameWasStopped)
    game.start_play(model);
    ASSERT_FALSE(HasFatalFailure());
    ASSERT_TRUE(game.run->stop()) << "the game had ended";
-   StarvedClicks().give(game, model);
+   give_clicks(game, model, STARVED_PACE, SPREAD_CELLS);
    game.run->resume();
    game.expect_screen(frame_of(model, false), "every click flagged its cell, the game stopped",
                       STARVED_MS);
+   game.quit_with_escape();
+}
+
+// A quick player's series: fifteen clicks a second, each gliding onto its
+// cell, pressed 5 ms after the glide, held 30 ms with a pixel's drift and
+// let go as the next glide begins, in one report with its first move:
+// every click must still flag its own cell, and only it.
+TEST(WineQuick, ASeriesOfDriftingQuickClicksFlagsEveryCell)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(HasFatalFailure());
+   std::vector<std::pair<int, int>> cells;
+   for (int i = 0; i < 24; i++)
+      cells.push_back({i * 7 % BOARD_SIZE, 1 + i * 7 / BOARD_SIZE * 2});
+   give_clicks(game, model, {3, 8000, 5000, 30000, 0, true, false}, cells);
+   game.expect_screen(frame_of(model, false), "every quick click flagged its cell", STARVED_MS);
    game.quit_with_escape();
 }
 
