@@ -1,22 +1,27 @@
 // The Windows build under Wine, as a Windows player gets it: the unit tests,
 // the installer and the zip, each in a fresh Wine prefix, the game played on
 // an X server with real input and checked pixel by pixel against the rules
-// model, the exit, and a start-up that fails.
+// model, clicks while the game is held off the processor, the exit, and a
+// start-up that fails.
 //
 // The X server runs at 16 bits, so the window's pixels are the game's 16-bit
 // colours, as in the Linux scenarios. No window manager: Wine's windows
 // take clicks directly, and the test offers the keyboard focus as a window
 // manager would.
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -42,6 +47,9 @@ namespace {
 constexpr int START_MS = 60000;  // a first start in a fresh prefix takes seconds
 constexpr int PICTURE_MS = 10000;
 constexpr int EXIT_MS = 20000;
+// A game held off the processor hands clicks over as it runs: each change
+// waits at most a quarter of a second for the one before it.
+constexpr int STARVED_MS = 30000;
 // Wine hands the game its input on the library's window thread, which a
 // loaded machine may run late, handing over a press and its release at
 // once: the game's passes would never see the key or button down. Held
@@ -479,6 +487,204 @@ TEST(WineQuick, PressesGivenTogetherAreEachSeenWhereTheyHappened)
    XTestFakeKeyEvent(d, escape, False, CurrentTime);
    XSync(d, False);
    EXPECT_EQ(game.run->wait_status(EXIT_MS), 0) << "a quick Escape did not end the game";
+}
+
+// How a hand gives a series of right clicks, each on a cell of its own: a
+// glide of moves onto the cell, a rest, the press, a hold (with a pixel's
+// drift halfway where it drifts; every other click tapped, the press and
+// its release together, where it taps), the release, a gap: with none, the
+// release goes with the next glide's first move, as one report of a mouse
+// carries both.
+struct Pace {
+   int glide_steps;
+   unsigned glide_step_us, rest_us, hold_us, gap_us;
+   bool drift, taps;
+};
+
+// give_clicks: the clicks on the cells, as the pace says, each flag put in
+// the model; then the pointer parked off the board.
+void give_clicks(WineGame &game, Model &model, const Pace &pace,
+                 const std::vector<std::pair<int, int>> &cells)
+{
+   Display *d = game.d;
+   int px = PARK_X, py = PARK_Y;
+   for (size_t n = 0; n < cells.size(); n++) {
+      auto [cx, cy] = cells[n];
+      int tx = cx * CELL_PIXELS + CLICK_AT, ty = cy * CELL_PIXELS + CLICK_AT;
+      for (int k = 1; k <= pace.glide_steps; k++) {
+         game.point_at(px + (tx - px) * k / pace.glide_steps, py + (ty - py) * k / pace.glide_steps);
+         XSync(d, False);
+         usleep(pace.glide_step_us);
+      }
+      px = tx;
+      py = ty;
+      usleep(pace.rest_us);
+      XTestFakeButtonEvent(d, 3, True, CurrentTime);
+      if (!pace.taps || n % 2) {
+         XSync(d, False);
+         if (pace.drift) {
+            usleep(pace.hold_us / 2);
+            game.point_at(++px, py);
+            XSync(d, False);
+            usleep(pace.hold_us - pace.hold_us / 2);
+         } else {
+            usleep(pace.hold_us);
+         }
+      }
+      XTestFakeButtonEvent(d, 3, False, CurrentTime);
+      if (pace.gap_us > 0) {
+         XSync(d, False);
+         usleep(pace.gap_us);
+      }
+      model.other(cx, cy);
+   }
+   game.point_at(PARK_X, PARK_Y);
+   XSync(d, False);
+}
+
+// Twelve cells spread over the board, for the starved clicks.
+const std::vector<std::pair<int, int>> SPREAD_CELLS = {
+   {2, 2}, {5, 2}, {9, 3}, {14, 2}, {17, 4}, {3, 6}, {7, 7}, {12, 6}, {16, 8}, {4, 11}, {10, 12}, {15, 13}};
+// A player's pace for them: a glide, a rest of 30 ms, taps and holds of 60 ms.
+constexpr Pace STARVED_PACE = {5, 8000, 30000, 60000, 0, false, true};
+
+// main_thread: the game's thread that polls, the one of its threads that
+// has had the processor the most (a covered board is polled without pause).
+pid_t main_thread(pid_t pid)
+{
+   pid_t busiest = -1;
+   long most = -1;
+   std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+   for (const auto &task : fs::directory_iterator(tasks)) {
+      std::string stat = read_file(task.path().string() + "/stat");
+      std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+      std::string field;
+      long utime = 0, stime = 0;
+      for (int i = 3; i <= 15 && fields >> field; i++) {
+         if (i == 14)
+            utime = std::stol(field);
+         if (i == 15)
+            stime = std::stol(field);
+      }
+      if (utime + stime > most) {
+         most = utime + stime;
+         busiest = std::stoi(task.path().filename().string());
+      }
+   }
+   return busiest;
+}
+
+// Bursts: a process that takes one core from the game's main thread in
+// bursts of 15 to 150 ms, a few milliseconds apart, as other programs on
+// a busy machine do; the game's other threads are free to run elsewhere.
+// The process runs at a real-time priority where the system allows it;
+// elsewhere the main thread is left only the time that nothing else wants.
+struct Bursts {
+   explicit Bursts(pid_t thread)
+   {
+      cpu_set_t all;
+      sched_getaffinity(0, sizeof all, &all);
+      int core = -1;
+      for (int c = 0; c < CPU_SETSIZE; c++)
+         if (CPU_ISSET(c, &all))
+            core = c;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(core, &one);
+      EXPECT_EQ(sched_setaffinity(thread, sizeof one, &one), 0) << "the main thread not pinned";
+      int ready[2];
+      EXPECT_EQ(pipe(ready), 0);
+      pid = fork();
+      if (pid == 0) {
+         prctl(PR_SET_PDEATHSIG, SIGKILL);
+         sched_setaffinity(0, sizeof one, &one);
+         sched_param high = {};
+         high.sched_priority = 1;
+         char real_time = sched_setscheduler(0, SCHED_FIFO, &high) == 0;
+         if (write(ready[1], &real_time, 1) != 1)
+            _exit(1);
+         std::mt19937 random(std::random_device{}());
+         for (;;) {
+            auto end = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(std::uniform_int_distribution<>(15, 150)(random));
+            while (std::chrono::steady_clock::now() < end) {
+            }
+            usleep(std::uniform_int_distribution<>(3000, 10000)(random));
+         }
+      }
+      char real_time = 0;
+      EXPECT_EQ(read(ready[0], &real_time, 1), 1);
+      close(ready[0]);
+      close(ready[1]);
+      if (!real_time) {
+         sched_param none = {};
+         EXPECT_EQ(sched_setscheduler(thread, SCHED_IDLE, &none), 0);
+      }
+   }
+   ~Bursts()
+   {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+   }
+   pid_t pid = -1;
+};
+
+// A program held off the processor between reading the pointer's place and
+// the buttons, or between two passes, must still find every click on its
+// cell: the rule waits for the main thread's own running, not for the
+// wall's time. Every flag on its cell, none elsewhere.
+TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(HasFatalFailure());
+   {
+      Bursts bursts(main_thread(game.run->pid));
+      ASSERT_FALSE(HasFailure());
+      give_clicks(game, model, STARVED_PACE, SPREAD_CELLS);
+      game.expect_screen(frame_of(model, false), "every click flagged its cell, the game held off",
+                         STARVED_MS);
+   }
+   game.quit_with_escape();
+}
+
+// The whole game stopped while clicks come, and let go on: the clicks
+// reach the library together, and each must still be handed over in turn
+// with no more input to come.
+TEST(WineStarved, EveryClickIsPairedWithItsCellWhenTheGameWasStopped)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(HasFatalFailure());
+   ASSERT_TRUE(game.run->stop()) << "the game had ended";
+   give_clicks(game, model, STARVED_PACE, SPREAD_CELLS);
+   game.run->resume();
+   game.expect_screen(frame_of(model, false), "every click flagged its cell, the game stopped",
+                      STARVED_MS);
+   game.quit_with_escape();
+}
+
+// A quick player's series: fifteen clicks a second, each gliding onto its
+// cell, pressed 5 ms after the glide, held 30 ms with a pixel's drift and
+// let go as the next glide begins, in one report with its first move:
+// every click must still flag its own cell, and only it.
+TEST(WineQuick, ASeriesOfDriftingQuickClicksFlagsEveryCell)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(HasFatalFailure());
+   std::vector<std::pair<int, int>> cells;
+   for (int i = 0; i < 24; i++)
+      cells.push_back({i * 7 % BOARD_SIZE, 1 + i * 7 / BOARD_SIZE * 2});
+   give_clicks(game, model, {3, 8000, 5000, 30000, 0, true, false}, cells);
+   game.expect_screen(frame_of(model, false), "every quick click flagged its cell", STARVED_MS);
+   game.quit_with_escape();
 }
 
 // thread_names: the names of a process's threads, as the host's tools show them.
