@@ -167,25 +167,16 @@ struct WineGame {
          run->resume();
    }
 
-   // quit_with_escape: Escape held, and the game must end. On a loaded
-   // machine the game's main thread, which reads key[] once a pass, can be
-   // kept off the processor for longer than Escape shows in key[] (as long
-   // as it is held, and at least 50 ms when the press and the release come
-   // together): the press comes and goes between two passes and the game
-   // plays on, its window showing the board. X, Wine's DirectInput and the
-   // press rule each passed every such press on within milliseconds, while
-   // the main thread waited to run for 50 to 250 ms (6 runs in 99 beside two
-   // busy processes, traced at every layer). Escape is held once more, and
-   // said so. The exit itself can stall for seconds, the library's timer
-   // thread holding its lock while Wine's Direct3D waits on a thread of its
-   // own; a game whose window has closed and that does not end fails.
+   // quit_with_escape: Escape held once, and the game must end: the
+   // library lets the release go only once the game's main thread has run
+   // long enough to read the press, however long a loaded machine keeps it
+   // off the processor. The exit itself can stall for seconds, the
+   // library's timer thread holding its lock while Wine's Direct3D waits on
+   // a thread of its own; a game whose window has closed and that does not
+   // end fails.
    void quit_with_escape(bool stalled = false)
    {
       hold(stalled, [&] { hold_key(d, "Escape", HOLD_MS); });
-      if (run->wait_status(EXIT_MS) == -1 && find_game_window() != 0) {
-         std::printf("Escape was not seen, the game plays on: held again\n");
-         hold_key(d, "Escape", HOLD_MS);
-      }
       int status = run->wait_status(EXIT_MS);
       EXPECT_EQ(status, 0) << "the game did not end after Escape"
                            << (status == -1 && find_game_window() == 0
