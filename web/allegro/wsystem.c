@@ -101,9 +101,10 @@ static unsigned int offered_head = 0;
  * polls key[] and mouse_b without calling into the library, so nothing
  * tells how far it has run: the rule's clock gives the wall's time as its
  * progress too, and a change is seen once that much wall time has passed.
- * performance.now(), which the clock reads, moves in steps of up to
- * 100 microseconds (its coarsest on an isolated page, where the game runs). */
-#define CLOCK_STEP_US   100
+ * performance.now(), which the clock reads, moves in steps: 20
+ * microseconds in Firefox, 5 in Chromium, on an isolated page (the only
+ * kind the game runs on). */
+#define CLOCK_STEP_US   20
 
 /* when the press rule next has a change due, in the clock's microseconds;
  * -1: nothing waits */
