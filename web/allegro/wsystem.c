@@ -4,11 +4,11 @@
  *
  *  Everything that moves by itself runs on the Unix port's threads: the
  *  background manager takes the page's input as soon as the page wakes it
- *  with an event, hands it over under the press rule at once and again
- *  when the rule says a change is due, and looks every 10 ms besides; the
- *  pthread timer serves the timers (the software mouse pointer among
- *  them). There is no window to name, no desktop to ask, no signal to
- *  catch.
+ *  with an event or a move, hands it over under the press rule at once
+ *  and again when the rule says a change is due, and looks every 10 ms
+ *  besides; the pthread timer serves the timers (the software mouse
+ *  pointer among them). There is no window to name, no desktop to ask, no
+ *  signal to catch.
  */
 
 #include <stdio.h>
@@ -93,9 +93,11 @@ void (*_web_mouse_handler)(int x, int y, int buttons) = NULL;
 #define POINTER_GONE_TICKS 3
 static int pointer_gone_ticks = 0;
 
-/* how far the ring had come when its events were last offered: the
- * background thread rests until the page writes past it */
+/* how far the ring had come when its events were last offered, and the
+ * pointer's place then: the background thread rests until the page writes
+ * past them (it wakes the thread on the ring's head after either) */
 static unsigned int offered_head = 0;
+static unsigned int offered_pointer = WEB_NO_POINTER;
 
 /* A browser tells no thread's processor time, and the program's thread
  * polls key[] and mouse_b without calling into the library, so nothing
@@ -351,6 +353,7 @@ static int offer_ring(void)
    offered_head = head;
 
    pointer = __atomic_load_n(&_web_input.pointer, __ATOMIC_ACQUIRE);
+   offered_pointer = pointer;
    if (tail == head && pointer != WEB_NO_POINTER &&
        __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE) == head)
       _press_move((short)(pointer & 0xFFFF), (short)(pointer >> 16));
@@ -376,10 +379,23 @@ void _web_drain_input(void)
 
 
 
+/* page_wrote:
+ *  Whether the page has written an event or moved the pointer since the
+ *  ring was last offered.
+ */
+static int page_wrote(void)
+{
+   return __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE) != offered_head ||
+          __atomic_load_n(&_web_input.pointer, __ATOMIC_ACQUIRE) != offered_pointer;
+}
+
+
+
 /* web_rest:
  *  The background thread's rest between its checks, cut short when the
- *  page writes an event into the ring (it wakes the thread as it does) or
- *  when the press rule has a change due. TRUE if either came.
+ *  page writes an event into the ring or moves the pointer (it wakes the
+ *  thread as it does) or when the press rule has a change due. TRUE if
+ *  one of them came.
  */
 static int web_rest(long usec)
 {
@@ -393,8 +409,10 @@ static int web_rest(long usec)
       if (left < usec)
          usec = (long)left;
    }
+   if (page_wrote())
+      return TRUE;
    emscripten_futex_wait(&_web_input.head, offered_head, usec / 1000.0);
-   if (__atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE) != offered_head)
+   if (page_wrote())
       return TRUE;
    return due >= 0 && wall_us() >= due;
 }
