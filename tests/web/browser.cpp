@@ -13,6 +13,8 @@
 
 #include "browser.h"
 
+#include <X11/extensions/XTest.h>
+
 BrowserRun::BrowserRun(const std::string &browser, long fake_time)
 {
    int in[2], out[2];
@@ -66,6 +68,43 @@ int x_button(const std::string &name)
 
 }  // namespace
 
+// burst_through_x: a burst's mouse steps through X, each sent before the
+// one before it has arrived, then its keys, a press and release together
+// as one action of the driver's.
+void BrowserRun::burst_through_x(const std::string &steps)
+{
+   struct Step {
+      std::string verb, a;
+      int sx = 0, sy = 0;
+   };
+   std::vector<Step> mouse, keys;
+   std::istringstream list(steps);
+   std::string text;
+   while (std::getline(list, text, ',')) {
+      std::istringstream words(text);
+      Step step;
+      std::string b;
+      words >> step.verb >> step.a >> b;
+      if (step.verb == "move") {
+         std::istringstream point(command("point " + step.a + " " + b));
+         point >> step.sx >> step.sy;
+      }
+      (step.verb.rfind("key", 0) == 0 ? keys : mouse).push_back(step);
+   }
+   for (const Step &step : mouse) {
+      if (step.verb == "move")
+         XTestFakeMotionEvent(x->display, 0, step.sx, step.sy, CurrentTime);
+      else
+         XTestFakeButtonEvent(x->display, x_button(step.a), step.verb == "down", CurrentTime);
+   }
+   XSync(x->display, False);
+   for (size_t i = 0; i + 1 < keys.size(); i += 2) {
+      if (keys[i].verb != "keydown" || keys[i + 1].verb != "keyup" || keys[i].a != keys[i + 1].a)
+         ADD_FAILURE() << "a burst's keys through WebDriver come as taps: " << steps;
+      command("key " + keys[i].a + " 0");
+   }
+}
+
 // mouse_through_x: the mouse commands given through X, where browser.mjs
 // cannot give them; false for any other command.
 bool BrowserRun::mouse_through_x(const std::string &line)
@@ -73,6 +112,10 @@ bool BrowserRun::mouse_through_x(const std::string &line)
    std::istringstream words(line);
    std::string name, a, b, button, ms;
    words >> name >> a >> b >> button >> ms;
+   if (name == "burst") {
+      burst_through_x(line.substr(name.size()));
+      return true;
+   }
    if (name == "move" || name == "click") {
       std::istringstream point(command("point " + a + " " + b));
       int sx = 0, sy = 0;

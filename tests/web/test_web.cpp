@@ -301,40 +301,19 @@ TEST_P(WebQuick, ABurstThatFillsTheInputRingLosesNoEvent)
    expect_screen(frame_of(model, false), "every click of the burst a flag", PARKED, 20000);
 }
 
-// A tap of Escape, its press and release together, that reaches the
-// library just as a click it had kept waiting goes to the game, which
-// then draws: the game still sees the key, and ends.
-TEST_P(WebQuick, AKeyTappedBehindABacklogOfClicksIsSeen)
-{
-   constexpr int CLICKS = 200;
-   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
-   park();
-   burst("keydown Enter, keyup Enter");
-   expect_screen(frame_of(model, false), "a covered board");
-   std::string steps;
-   for (int n = 0; n < CLICKS; n++) {
-      int cell = n * 7 % (CELL_COUNT - 1);
-      steps += on(cell % BOARD_SIZE, cell / BOARD_SIZE) + ", down right, up right, ";
-   }
-   burst(steps + "keydown Escape, keyup Escape");
-   EXPECT_TRUE(wait_for([&] { return ended(); }, 20000))
-      << "Escape tapped behind the clicks did not end the game: " << browser->command("text #status");
-}
-
-// A player's quick series: a short glide onto each cell's edge pixel
-// from the cell beside it, a press at once, a pixel's drift inwards
-// halfway through the hold, the release, and on to the next, about 15
-// clicks a second. Every cell is flagged.
-class WebHand : public WebPlay, public ::testing::WithParamInterface<const char *> {
+// Input at a hand's pace and quicker, in every browser.
+class WebHand : public WebQuick {
 protected:
-   void SetUp() override { begin(GetParam()); }
-
    void point(int x, int y, const char *what = "move")
    {
       browser->command(std::string(what) + " " + std::to_string(x) + " " + std::to_string(y));
    }
 };
 
+// A player's quick series: a short glide onto each cell's edge pixel
+// from the cell beside it, a press at once, a pixel's drift inwards
+// halfway through the hold, the release, and on to the next, about 15
+// clicks a second. Every cell is flagged.
 TEST_P(WebHand, ADriftingSeriesOfQuickClicksFlagsEveryCell)
 {
    constexpr int CLICKS = 30, GLIDE_MOVES = 3, STEP_US = 8000, HOLD_US = 20000, GAP_US = 15000;
@@ -367,6 +346,26 @@ TEST_P(WebHand, ADriftingSeriesOfQuickClicksFlagsEveryCell)
    }
    park();
    expect_screen(frame_of(model, false), "a flag for every click of the series", PARKED, 10000);
+}
+
+// A tap of Escape, its press and release together, that reaches the
+// library just as a click it had kept waiting goes to the game, which
+// then draws: the game still sees the key, and ends.
+TEST_P(WebHand, AKeyTappedBehindABacklogOfClicksIsSeen)
+{
+   constexpr int CLICKS = 200;
+   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+   park();
+   burst("keydown Enter, keyup Enter");
+   expect_screen(frame_of(model, false), "a covered board");
+   std::string steps;
+   for (int n = 0; n < CLICKS; n++) {
+      int cell = n * 7 % (CELL_COUNT - 1);
+      steps += on(cell % BOARD_SIZE, cell / BOARD_SIZE) + ", down right, up right, ";
+   }
+   burst(steps + "keydown Escape, keyup Escape");
+   EXPECT_TRUE(wait_for([&] { return ended(); }, 20000))
+      << "Escape tapped behind the clicks did not end the game: " << browser->command("text #status");
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, WebHand, ::testing::Values("chromium", "firefox", "webkit"),
