@@ -68,41 +68,44 @@ int x_button(const std::string &name)
 
 }  // namespace
 
-// burst_through_x: a burst's mouse steps through X, each sent before the
-// one before it has arrived, then its keys, a press and release together
-// as one action of the driver's.
+// burst_through_x: a burst's steps through X, each sent before the one
+// before it has arrived, in order (keys go to the window under the
+// pointer, as X gives them where no window manager moves the focus).
 void BrowserRun::burst_through_x(const std::string &steps)
 {
    struct Step {
       std::string verb, a;
       int sx = 0, sy = 0;
    };
-   std::vector<Step> mouse, keys;
-   std::istringstream list(steps);
+   // puppeteer's names of the keys the tests tap, as X names them
+   auto keysym = [](const std::string &name) {
+      return name == "Enter" ? "Return" : name == "Shift" ? "Shift_L" : name.c_str();
+   };
+   std::vector<Step> list;
+   std::istringstream words(steps);
    std::string text;
-   while (std::getline(list, text, ',')) {
-      std::istringstream words(text);
+   while (std::getline(words, text, ',')) {
+      std::istringstream step_words(text);
       Step step;
       std::string b;
-      words >> step.verb >> step.a >> b;
+      step_words >> step.verb >> step.a >> b;
       if (step.verb == "move") {
          std::istringstream point(command("point " + step.a + " " + b));
          point >> step.sx >> step.sy;
       }
-      (step.verb.rfind("key", 0) == 0 ? keys : mouse).push_back(step);
+      list.push_back(step);
    }
-   for (const Step &step : mouse) {
+   for (const Step &step : list) {
+      bool down = step.verb == "down" || step.verb == "keydown";
       if (step.verb == "move")
          XTestFakeMotionEvent(x->display, 0, step.sx, step.sy, CurrentTime);
+      else if (step.verb == "down" || step.verb == "up")
+         XTestFakeButtonEvent(x->display, x_button(step.a), down, CurrentTime);
       else
-         XTestFakeButtonEvent(x->display, x_button(step.a), step.verb == "down", CurrentTime);
+         XTestFakeKeyEvent(x->display, XKeysymToKeycode(x->display, XStringToKeysym(keysym(step.a))),
+                           down, CurrentTime);
    }
    XSync(x->display, False);
-   for (size_t i = 0; i + 1 < keys.size(); i += 2) {
-      if (keys[i].verb != "keydown" || keys[i + 1].verb != "keyup" || keys[i].a != keys[i + 1].a)
-         ADD_FAILURE() << "a burst's keys through WebDriver come as taps: " << steps;
-      command("key " + keys[i].a + " 0");
-   }
 }
 
 // mouse_through_x: the mouse commands given through X, where browser.mjs

@@ -14,8 +14,7 @@
 // own; the game's clock starts at fake_time. Closed when this goes away.
 // "webkit" (Safari's engine, with the shared memory Safari gives) and
 // "webkit-stock" (WebKitGTK as shipped) run on an X server of the run's
-// own, and take the mouse through X (a burst's mouse steps too, its keys
-// through WebDriver).
+// own, and take the mouse through X, and a burst's keys too.
 struct BrowserRun {
    BrowserRun(const std::string &browser, long fake_time);
    ~BrowserRun();
