@@ -6,7 +6,7 @@
 // cell of its own. Prints a table a browser: median, 90th percentile and
 // maximum from each release to the first picture in the canvas that
 // shows its cell flagged (painted green, by the game and the floor alike),
-// and the clicks whose picture never came.
+// and the clicks whose picture never came (or came before the click).
 //
 // The hand: a glide of moves every 8 ms onto the cell, a rest, a random
 // delay of 0 to 10 ms before the press (so that the library's 10 ms tick
@@ -186,7 +186,9 @@ async function play(browser, port, clicks, random) {
     const releases = notes.releases.slice(before, before + clicks);
     waits[pattern.name] = {
       rate: clicks / seconds,
-      waits: cells.map((c, i) => (notes.painted[c] && releases[i] ? notes.painted[c] - releases[i] : null)),
+      // A cell shown flagged before its release is another click's
+      // picture (the floor's, let go at the place the pointer moved on to).
+      waits: cells.map((c, i) => (notes.painted[c] >= releases[i] ? notes.painted[c] - releases[i] : null)),
     };
   }
   await page.close();
