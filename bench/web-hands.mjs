@@ -147,12 +147,29 @@ async function hand(page, pattern, from, to, random, start) {
 
 // play: every pattern on one page of the site; each click's wait in ms,
 // null where its picture never came.
+// A start whose first picture has not come in 30 s is told and tried again
+// in a new page; the waits are the clicks'.
+const START_MS = 30000, STARTS = 3;
+
+async function open(browser, port) {
+  for (let tries = 1; ; tries++) {
+    const page = await browser.newPage();
+    await page.setViewport({width: 800, height: 600});
+    await page.evaluateOnNewDocument(watchPage);
+    await page.goto(`http://127.0.0.1:${port}/`);
+    try {
+      return {page, canvas: await page.waitForSelector('#screen:not([hidden])', {timeout: START_MS})};
+    } catch (e) {
+      process.stderr.write(`a start on port ${port} showed no picture in ${START_MS / 1000} s\n`);
+      await page.close();
+      if (tries === STARTS)
+        throw e;
+    }
+  }
+}
+
 async function play(browser, port, clicks, random) {
-  const page = await browser.newPage();
-  await page.setViewport({width: 800, height: 600});
-  await page.evaluateOnNewDocument(watchPage);
-  await page.goto(`http://127.0.0.1:${port}/`);
-  const canvas = await page.waitForSelector('#screen:not([hidden])', {timeout: 30000});
+  const {page, canvas} = await open(browser, port);
   const box = await canvas.boundingBox();
   const scale = box.width / 400;
   const middle = (cell) => ({x: box.x + ((cell % 20) * 20 + 10) * scale,
