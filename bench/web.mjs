@@ -1,9 +1,12 @@
-// web.mjs WEB_DIR GAME_SITE FLOOR_SITE [RUNS]: the player's waits for the
-// web build in headless Chromium, beside the floor program built the same
-// way, in one run, alternating: navigation to the first title picture,
-// click to picture, how busy the page's main thread is during play (the
-// browser's own count of its tasks' time, over a sweep of the pointer and
-// a click), and the bytes of each site gzip'd. Prints a table.
+// web.mjs WEB_DIR GAME_SITE FLOOR_SITE [RUNS [OTHER_SITE]]: the player's
+// waits for the web build in headless Chromium, beside the floor program
+// built the same way, in one run, alternating: navigation to the first
+// title picture, click to picture, how busy the page's main thread is
+// during play (the browser's own count of its tasks' time, over a sweep
+// of the pointer and a click), and the bytes of each site gzip'd. Prints
+// a table; then release to picture for a player's hand patterns in
+// Chromium and Firefox (web-hands.mjs), with another build's site beside
+// them where one is given.
 //
 // The page is watched from inside for timing only. Each site is served
 // from a copy whose painter (the worker that draws the canvas) starts with
@@ -20,13 +23,14 @@ import zlib from 'node:zlib';
 import {createRequire} from 'node:module';
 import {pathToFileURL} from 'node:url';
 
-const [webDir, gameSite, floorSite, runsArg] = process.argv.slice(2);
+const [webDir, gameSite, floorSite, runsArg, otherSite] = process.argv.slice(2);
 const runs = Number(runsArg || 20);
 const require = createRequire(path.join(webDir, 'package.json'));
 const puppeteer = require('puppeteer-core');
 const {siteServer} = await import(pathToFileURL(path.join(webDir, 'serve.mjs')).href);
 
 const CELL = {x: 5, y: 5};  // the cell clicked, in cells of 20 pixels
+const HAND_ROUNDS = 3, HAND_CLICKS = 40;  // each hand pattern: 120 clicks a site
 const SWEEP_MOVES = 100;    // moves of the pointer before the click
 
 // watch: runs in the page before its own scripts.
@@ -123,9 +127,8 @@ async function once(browser, port, title) {
     await page.mouse.move(box.x + at + 0.5, box.y + (at * 7) % 400 + 0.5);
     await sleep(10);
   }
-  // The pointer rests on the cell before the press, as a player's does:
-  // the library holds a press that comes with its move until the pointer
-  // has rested 50 ms, and that wait is not the click's.
+  // The pointer rests on the cell before the press, as a player's does
+  // (the hand patterns below try shorter rests, drifts and series).
   await page.mouse.move(box.x + CELL.x * 20 + 10, box.y + CELL.y * 20 + 10);
   await sleep(100);
   await page.mouse.down({button: 'right'});
@@ -194,3 +197,7 @@ console.log('|---|---|---|---|---|');
 for (const [what, game, floor] of rows)
   console.log(`| ${what} | ${game.toFixed(1)} | ${floor.toFixed(1)} | ${(game / floor).toFixed(2)} | ${(game - floor).toFixed(1)} |`);
 console.log(lost);
+
+const {hands} = await import('./web-hands.mjs');
+await hands(webDir, {game: gameSite, floor: floorSite, ...(otherSite ? {other: otherSite} : {})},
+            HAND_ROUNDS, HAND_CLICKS);

@@ -13,6 +13,8 @@
 
 #include "browser.h"
 
+#include <X11/extensions/XTest.h>
+
 BrowserRun::BrowserRun(const std::string &browser, long fake_time)
 {
    int in[2], out[2];
@@ -66,6 +68,46 @@ int x_button(const std::string &name)
 
 }  // namespace
 
+// burst_through_x: a burst's steps through X, each sent before the one
+// before it has arrived, in order (keys go to the window under the
+// pointer, as X gives them where no window manager moves the focus).
+void BrowserRun::burst_through_x(const std::string &steps)
+{
+   struct Step {
+      std::string verb, a;
+      int sx = 0, sy = 0;
+   };
+   // puppeteer's names of the keys the tests tap, as X names them
+   auto keysym = [](const std::string &name) {
+      return name == "Enter" ? "Return" : name == "Shift" ? "Shift_L" : name.c_str();
+   };
+   std::vector<Step> list;
+   std::istringstream words(steps);
+   std::string text;
+   while (std::getline(words, text, ',')) {
+      std::istringstream step_words(text);
+      Step step;
+      std::string b;
+      step_words >> step.verb >> step.a >> b;
+      if (step.verb == "move") {
+         std::istringstream point(command("point " + step.a + " " + b));
+         point >> step.sx >> step.sy;
+      }
+      list.push_back(step);
+   }
+   for (const Step &step : list) {
+      bool down = step.verb == "down" || step.verb == "keydown";
+      if (step.verb == "move")
+         XTestFakeMotionEvent(x->display, 0, step.sx, step.sy, CurrentTime);
+      else if (step.verb == "down" || step.verb == "up")
+         XTestFakeButtonEvent(x->display, x_button(step.a), down, CurrentTime);
+      else
+         XTestFakeKeyEvent(x->display, XKeysymToKeycode(x->display, XStringToKeysym(keysym(step.a))),
+                           down, CurrentTime);
+   }
+   XSync(x->display, False);
+}
+
 // mouse_through_x: the mouse commands given through X, where browser.mjs
 // cannot give them; false for any other command.
 bool BrowserRun::mouse_through_x(const std::string &line)
@@ -73,6 +115,10 @@ bool BrowserRun::mouse_through_x(const std::string &line)
    std::istringstream words(line);
    std::string name, a, b, button, ms;
    words >> name >> a >> b >> button >> ms;
+   if (name == "burst") {
+      burst_through_x(line.substr(name.size()));
+      return true;
+   }
    if (name == "move" || name == "click") {
       std::istringstream point(command("point " + a + " " + b));
       int sx = 0, sy = 0;

@@ -14,7 +14,7 @@
 // own; the game's clock starts at fake_time. Closed when this goes away.
 // "webkit" (Safari's engine, with the shared memory Safari gives) and
 // "webkit-stock" (WebKitGTK as shipped) run on an X server of the run's
-// own, and take the mouse through X.
+// own, and take the mouse through X, and a burst's keys too.
 struct BrowserRun {
    BrowserRun(const std::string &browser, long fake_time);
    ~BrowserRun();
@@ -24,6 +24,7 @@ struct BrowserRun {
    // grab: the canvas as the game's 16-bit pixels' fields.
    Grab grab();
    bool mouse_through_x(const std::string &line);
+   void burst_through_x(const std::string &steps);
    pid_t pid = -1;
    std::unique_ptr<XServer> x;  // only for WebKit
    FILE *to = nullptr;

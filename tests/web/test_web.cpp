@@ -277,6 +277,103 @@ TEST_P(WebQuick, PressesGivenTogetherAreEachSeenWhereTheyHappened)
 INSTANTIATE_TEST_SUITE_P(Browsers, WebQuick, ::testing::Values("chromium", "firefox"),
                          [](const auto &row) { return std::string(row.param); });
 
+// More input than the page's ring holds, given at once: taps of Shift,
+// which the game ignores, and behind them right clicks on cells of their
+// own. The ring fills and the page keeps what does not fit for later;
+// every click still flags its cell.
+TEST_P(WebQuick, ABurstThatFillsTheInputRingLosesNoEvent)
+{
+   constexpr int SHIFT_TAPS = 300, CLICKS = 200;
+   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+   park();
+   burst("keydown Enter, keyup Enter");
+   expect_screen(frame_of(model, false), "a covered board");
+   std::string steps;
+   for (int n = 0; n < SHIFT_TAPS; n++)
+      steps += "keydown Shift, keyup Shift, ";
+   for (int n = 0; n < CLICKS; n++) {
+      int cell = n * 7 % (CELL_COUNT - 1);  // every cell but the parked pointer's
+      steps += on(cell % BOARD_SIZE, cell / BOARD_SIZE) + ", down right, up right, ";
+      model.other(cell % BOARD_SIZE, cell / BOARD_SIZE);
+   }
+   burst(steps + on(PARK / 20, PARK / 20));
+   park();
+   expect_screen(frame_of(model, false), "every click of the burst a flag", PARKED, 20000);
+}
+
+// Input at a hand's pace and quicker, in every browser.
+class WebHand : public WebQuick {
+protected:
+   void point(int x, int y, const char *what = "move")
+   {
+      browser->command(std::string(what) + " " + std::to_string(x) + " " + std::to_string(y));
+   }
+};
+
+// A player's quick series: a short glide onto each cell's edge pixel
+// from the cell beside it, a press at once, a pixel's drift inwards
+// halfway through the hold, the release, and on to the next, about 15
+// clicks a second. Every cell is flagged.
+TEST_P(WebHand, ADriftingSeriesOfQuickClicksFlagsEveryCell)
+{
+   constexpr int CLICKS = 30, GLIDE_MOVES = 3, STEP_US = 8000, HOLD_US = 20000, GAP_US = 15000;
+   start_play();
+   if (HasFatalFailure())
+      return;
+   int x = 10, y = 10;
+   for (int n = 0; n < CLICKS; n++) {
+      int cell = 1 + n * 7 % (CELL_COUNT - 2);  // a cell with one to its left on its row
+      int cx = cell % BOARD_SIZE, cy = cell / BOARD_SIZE;
+      if (cx == 0)
+         cx = 1;
+      int tx = cx * 20, ty = cy * 20 + 10;   // the cell's left edge pixel
+      for (int m = 1; m <= GLIDE_MOVES; m++) {
+         // the glide's last move before the edge is in the cell to its left
+         int gx = m < GLIDE_MOVES ? x + (tx - 1 - x) * m / (GLIDE_MOVES - 1) : tx;
+         int gy = m < GLIDE_MOVES ? y + (ty - y) * m / (GLIDE_MOVES - 1) : ty;
+         point(gx, gy);
+         usleep(STEP_US);
+      }
+      browser->command("press right");
+      usleep(HOLD_US / 2);
+      point(tx + 1, ty);
+      usleep(HOLD_US / 2);
+      browser->command("release right");
+      model.other(cx, cy);
+      x = tx + 1;
+      y = ty;
+      usleep(GAP_US);
+   }
+   park();
+   expect_screen(frame_of(model, false), "a flag for every click of the series", PARKED, 10000);
+}
+
+// A tap of Escape, its press and release together, that reaches the
+// library just as a click it had kept waiting goes to the game, which
+// then draws: the game still sees the key, and ends.
+TEST_P(WebHand, AKeyTappedBehindABacklogOfClicksIsSeen)
+{
+   constexpr int CLICKS = 200;
+   expect_screen(title_frame(), "the title", NOWHERE, START_MS);
+   park();
+   burst("keydown Enter, keyup Enter");
+   expect_screen(frame_of(model, false), "a covered board");
+   std::string steps;
+   for (int n = 0; n < CLICKS; n++) {
+      int cell = n * 7 % (CELL_COUNT - 1);
+      steps += on(cell % BOARD_SIZE, cell / BOARD_SIZE) + ", down right, up right, ";
+   }
+   burst(steps + "keydown Escape, keyup Escape");
+   EXPECT_TRUE(wait_for([&] { return ended(); }, 20000))
+      << "Escape tapped behind the clicks did not end the game: " << browser->command("text #status");
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebHand, ::testing::Values("chromium", "firefox", "webkit"),
+                         [](const auto &row) {
+                            std::string name = row.param;
+                            return name == "webkit" ? "webkit_as_safari" : name;
+                         });
+
 // A host that sends no isolation header: the site's service worker makes
 // the page isolated, and the game plays.
 TEST_P(WebGame, PlaysFromAHostWithoutIsolationHeaders)

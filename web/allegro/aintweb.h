@@ -5,11 +5,11 @@
  *  The page and the library meet in shared memory only. The page writes
  *  every change of a key or a button into a ring, and the pointer's place
  *  into one word that each move overwrites; the library's background
- *  thread hands them over under the press rule every 10 ms, and as soon
- *  as the page wakes it on the ring's head. The library draws into a
- *  framebuffer that the page's painter, a worker of its own, copies into
- *  the canvas whenever the frame count has moved; the end of each drawing
- *  wakes it on that count.
+ *  thread hands them over under the press rule as soon as the page wakes
+ *  it on the ring's head, and again when the rule has a change due. The
+ *  library draws into a framebuffer that the page's painter, a worker of
+ *  its own, copies into the canvas whenever the frame count has moved; the
+ *  end of each drawing wakes it on that count.
  *
  *  The page's scripts read both structures as 32-bit words at offsets
  *  that they name; building the site checks each name against this layout,
@@ -70,7 +70,8 @@ AL_ARRAY(_DRIVER_INFO, _web_mouse_driver_list);
 AL_FUNCPTR(void, _web_key_handler, (int pressed, int dom_code, int character));
 AL_FUNCPTR(void, _web_mouse_handler, (int x, int y, int buttons));
 
-/* _web_drain_input: hands the waiting events to the input drivers */
+/* _web_drain_input: hands the waiting events to the input drivers, as far
+ * as the press rule lets them go now */
 AL_FUNC(void, _web_drain_input, (void));
 
 #endif

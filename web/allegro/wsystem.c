@@ -3,15 +3,17 @@
  *  program in a page, its main function on a worker thread.
  *
  *  Everything that moves by itself runs on the Unix port's threads: the
- *  background manager takes the page's input every 10 ms, and at once
- *  when the page wakes it with a press or a release, and the
- *  pthread timer serves the timers (the software mouse pointer among
- *  them). There is no window to name, no desktop to ask, no signal to
- *  catch.
+ *  background manager takes the page's input as soon as the page wakes it
+ *  with an event or a move, hands it over under the press rule at once
+ *  and again when the rule says a change is due, and looks every 10 ms
+ *  besides; the pthread timer serves the timers (the software mouse
+ *  pointer among them). There is no window to name, no desktop to ask, no
+ *  signal to catch.
  */
 
 #include <stdio.h>
 #include <sched.h>
+#include <time.h>
 #include <emscripten/threading.h>
 
 #include "aintweb.h"
@@ -91,9 +93,24 @@ void (*_web_mouse_handler)(int x, int y, int buttons) = NULL;
 #define POINTER_GONE_TICKS 3
 static int pointer_gone_ticks = 0;
 
-/* how far the ring had come when its events were last offered: the
- * background thread rests until the page writes past it */
+/* how far the ring had come when its events were last offered, and the
+ * pointer's place then: the background thread rests until the page writes
+ * past them (it wakes the thread on the ring's head after either) */
 static unsigned int offered_head = 0;
+static unsigned int offered_pointer = WEB_NO_POINTER;
+
+/* A browser tells no thread's processor time, and the program's thread
+ * polls key[] and mouse_b without calling into the library, so nothing
+ * tells how far it has run: the rule's clock gives the wall's time as its
+ * progress too, and a change is seen once that much wall time has passed.
+ * performance.now(), which the clock reads, moves in steps: 20
+ * microseconds in Firefox, 5 in Chromium, on an isolated page (the only
+ * kind the game runs on). */
+#define CLOCK_STEP_US   20
+
+/* when the press rule next has a change due, in the clock's microseconds;
+ * -1: nothing waits */
+static PRESS_TIME press_due = -1;
 
 
 
@@ -112,6 +129,26 @@ static void hand_mouse(int x, int y, int buttons)
 {
    if (_web_mouse_handler)
       _web_mouse_handler(x, y, buttons);
+}
+
+
+
+static PRESS_TIME wall_us(void)
+{
+   struct timespec now;
+
+   clock_gettime(CLOCK_MONOTONIC, &now);
+   return (PRESS_TIME)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+
+
+/* press_clock:
+ *  The rule's clock: the wall's time for both (see CLOCK_STEP_US).
+ */
+static void press_clock(PRESS_TIME *wall, PRESS_TIME *progress)
+{
+   *wall = *progress = wall_us();
 }
 
 
@@ -135,7 +172,8 @@ static void note_pointer(void)
 
 
 /* web_bg_handler:
- *  The background manager's callback, every 10 ms.
+ *  The background manager's callback, every 10 ms: events the page wrote
+ *  without waking the thread are taken here at the latest.
  */
 static void web_bg_handler(int threaded)
 {
@@ -161,7 +199,8 @@ static int web_sysdrv_init(void)
    /* Input that came before the library started is not the game's. */
    offered_head = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
    __atomic_store_n(&_web_input.tail, offered_head, __ATOMIC_RELEASE);
-   _press_start(hand_key, hand_mouse);
+   _press_start(hand_key, hand_mouse, press_clock, PRESS_SEEN_US + CLOCK_STEP_US);
+   press_due = -1;
 
    _unix_bg_rest = web_rest;
    _unix_bg_between_ticks = web_between_ticks;
@@ -299,9 +338,10 @@ static int offer(const int *event)
  *  Gives the press rule the events that the page has queued, in order,
  *  and then the pointer's place. The place is newer than every event
  *  before it in the ring, so it is taken only once none is left there: a
- *  move after a click never overtakes the click.
+ *  move after a click never overtakes the click. TRUE if events are left
+ *  in the ring, the rule having no room for them.
  */
-static void offer_ring(void)
+static int offer_ring(void)
 {
    unsigned int head = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
    unsigned int tail = _web_input.tail;
@@ -313,46 +353,80 @@ static void offer_ring(void)
    offered_head = head;
 
    pointer = __atomic_load_n(&_web_input.pointer, __ATOMIC_ACQUIRE);
+   offered_pointer = pointer;
    if (tail == head && pointer != WEB_NO_POINTER &&
        __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE) == head)
       _press_move((short)(pointer & 0xFFFF), (short)(pointer >> 16));
+   return tail != head;
 }
 
 
 
 /* _web_drain_input:
- *  Once a tick: the ring's events to the press rule, and what the tick
- *  may take to the program.
+ *  The ring's events to the press rule, and what the rule lets go now to
+ *  the program. Each change handed over makes room in the rule's lines,
+ *  so events left in the ring are offered again at once.
  */
 void _web_drain_input(void)
 {
-   offer_ring();
-   _press_tick();
+   int left = offer_ring();
+   PRESS_TIME wait = _press_hand();
+
+   if (left && !offer_ring())
+      wait = _press_hand();
+   press_due = wait < 0 ? -1 : wall_us() + wait;
+}
+
+
+
+/* page_wrote:
+ *  Whether the page has written an event or moved the pointer since the
+ *  ring was last offered.
+ */
+static int page_wrote(void)
+{
+   return __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE) != offered_head ||
+          __atomic_load_n(&_web_input.pointer, __ATOMIC_ACQUIRE) != offered_pointer;
 }
 
 
 
 /* web_rest:
  *  The background thread's rest between its checks, cut short when the
- *  page writes an event into the ring (it wakes the thread as it does).
- *  TRUE if one came.
+ *  page writes an event into the ring or moves the pointer (it wakes the
+ *  thread as it does) or when the press rule has a change due. TRUE if
+ *  one of them came.
  */
 static int web_rest(long usec)
 {
+   PRESS_TIME due = press_due;
+   PRESS_TIME left;
+
+   if (due >= 0) {
+      left = due - wall_us();
+      if (left <= 0)
+         return TRUE;
+      if (left < usec)
+         usec = (long)left;
+   }
+   if (page_wrote())
+      return TRUE;
    emscripten_futex_wait(&_web_input.head, offered_head, usec / 1000.0);
-   return __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE) != offered_head;
+   if (page_wrote())
+      return TRUE;
+   return due >= 0 && wall_us() >= due;
 }
 
 
 
 /* web_between_ticks:
- *  An event came before the tick: what the rule lets go now goes now, so
- *  a click reaches the program without waiting out the tick.
+ *  An event came, or a change is due, before the tick: what the rule lets
+ *  go now goes now, so a click reaches the program without waiting out
+ *  the tick.
  */
 static void web_between_ticks(void)
 {
-   offer_ring();
-   _press_hand();
+   _web_drain_input();
 }
 
 

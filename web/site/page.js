@@ -94,6 +94,9 @@
     }
     if (pointerAt >= 0) {
       Atomics.store(heap, ring + RING_POINTER, pointerAt);
+      // The library follows the pointer now, not at its next tick: a press
+      // or release where the pointer has just come waits for that move.
+      Atomics.notify(words, ring + RING_HEAD);
       pointerAt = -1;
     }
   }
@@ -407,6 +410,13 @@
     canvas.addEventListener('pointerdown', pointer);
     canvas.addEventListener('pointerup', pointer);
     canvas.addEventListener('pointermove', pointer);
+    // Chromium holds a mouse's moves for its next animation frame, and a
+    // release let go just after a move then waits for it; the raw update
+    // comes as the mouse moves.
+    canvas.addEventListener('pointerrawupdate', (event) => {
+      if (event.pointerType === 'mouse')
+        mouse(event);
+    });
     canvas.addEventListener('pointercancel', pointer);
     quit.addEventListener('click', endTapped);
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());

@@ -22,6 +22,26 @@ let words = null;    // the same, signed, as Atomics.waitAsync takes them
 let screen = 0;      // word index of the screen's state
 let image = null;    // the canvas's pixels, filled from the framebuffer
 let shownFrame = -1; // the frame count of the picture in the canvas
+let table = null;    // a 16-bit pixel's canvas word, for every pixel value
+let tableFor = '';   // the depth and fields the table was made for
+
+// wordTable: the canvas's word (red, green, blue and opaque, in memory
+// order) of every 16-bit pixel at this depth and with these fields: a
+// picture is then one look-up a pixel, which keeps a click's picture a
+// millisecond sooner than working out each field.
+function wordTable(depth, shift) {
+  const key = `${depth} ${shift.r} ${shift.g} ${shift.b}`;
+  if (key === tableFor)
+    return table;
+  const green = depth === 16 ? scale6 : scale5;
+  const greenMask = depth === 16 ? 63 : 31;
+  table = new Uint32Array(65536);
+  for (let c = 0; c < 65536; c++)
+    table[c] = 0xFF000000 | scale5[c >> shift.b & 31] << 16 | green[c >> shift.g & greenMask] << 8 |
+               scale5[c >> shift.r & 31];
+  tableFor = key;
+  return table;
+}
 
 // copy: the framebuffer into the canvas, at the depth the game set and
 // with each colour field where the library packs it. The page hears of
@@ -36,22 +56,31 @@ function copy(w, h, depth, pitch, pixels, shift) {
     told = {w, h};
   }
   const out = image.data;
-  const bytes = new Uint8Array(heap.buffer);
   const size = depth === 24 ? 3 : depth === 32 ? 4 : 2;
-  const green = depth === 16 ? scale6 : scale5;
-  for (let y = 0, o = 0; y < h; y++) {
-    for (let x = 0, p = pixels + y * pitch; x < w; x++, o += 4, p += size) {
-      const c = bytes[p] | bytes[p + 1] << 8 | (size > 2 ? bytes[p + 2] << 16 : 0);
-      if (size === 2) {
-        out[o] = scale5[c >> shift.r & 31];
-        out[o + 1] = green[c >> shift.g & (depth === 16 ? 63 : 31)];
-        out[o + 2] = scale5[c >> shift.b & 31];
-      } else {
-        out[o] = c >> shift.r & 255;
-        out[o + 1] = c >> shift.g & 255;
-        out[o + 2] = c >> shift.b & 255;
+  if (size === 2 && pixels % 2 === 0 && pitch % 2 === 0) {
+    const words = wordTable(depth, shift);
+    const from = new Uint16Array(heap.buffer);
+    const to = new Uint32Array(out.buffer);
+    for (let y = 0, o = 0; y < h; y++)
+      for (let x = 0, p = (pixels + y * pitch) / 2; x < w; x++)
+        to[o++] = words[from[p++]];
+  } else {
+    const bytes = new Uint8Array(heap.buffer);
+    const green = depth === 16 ? scale6 : scale5;
+    for (let y = 0, o = 0; y < h; y++) {
+      for (let x = 0, p = pixels + y * pitch; x < w; x++, o += 4, p += size) {
+        const c = bytes[p] | bytes[p + 1] << 8 | (size > 2 ? bytes[p + 2] << 16 : 0);
+        if (size === 2) {
+          out[o] = scale5[c >> shift.r & 31];
+          out[o + 1] = green[c >> shift.g & (depth === 16 ? 63 : 31)];
+          out[o + 2] = scale5[c >> shift.b & 31];
+        } else {
+          out[o] = c >> shift.r & 255;
+          out[o + 1] = c >> shift.g & 255;
+          out[o + 2] = c >> shift.b & 255;
+        }
+        out[o + 3] = 255;
       }
-      out[o + 3] = 255;
     }
   }
   context.putImageData(image, 0, 0);
