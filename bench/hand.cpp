@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "patterns.h"
 #include "timing.h"
 #include "xsession.h"
 
@@ -47,7 +48,6 @@ constexpr int CELLS = ROW * ROW;
 // pixels, or back across the board at a row's end; every cell in turn.
 constexpr int CELL_STRIDE = 7;
 constexpr int FLAG_BUTTON = 3; // any button but the left flags
-constexpr int GLIDE_STEP_MS = 8;  // a mouse's report interval
 constexpr double TICK_MS = 10;    // the library's input tick; each press comes at a random share of it
 constexpr int SETTLE_MS = 100;    // a lone click's quiet after its picture, before the next glide
 constexpr int LONE_WAIT_MS = 500; // a lone click's picture waited for before the next one is given
@@ -58,31 +58,6 @@ constexpr int DEFAULT_CLICKS = 40;
 constexpr double GOAL_MEDIAN_MS = 2;
 constexpr double GOAL_P90_MS = 6;
 
-// A hand pattern: each click glides onto its cell, rests, then is pressed
-// after a random share of the library's tick, held (a tap: pressed and
-// released at once) and released; series go on gap_ms after each release,
-// lone clicks only once the picture is there.
-struct Pattern {
-   const char *name;
-   int glide_ms;  // moves every GLIDE_STEP_MS, the last onto the cell
-   int rest_ms;
-   int hold_ms;   // 0: a tap
-   bool drift;    // one pixel to the right halfway through the hold
-   int gap_ms;    // release to the next glide in a series; -1: a lone click
-};
-
-constexpr Pattern PATTERNS[] = {
-   {"rested 100 ms, held 80 ms", 80, 100, 80, false, -1},
-   {"rested 100 ms, held 80 ms, 1 px drift", 80, 100, 80, true, -1},
-   {"rested 20 ms, held 60 ms", 80, 20, 60, false, -1},
-   {"rested 20 ms, held 60 ms, 1 px drift", 80, 20, 60, true, -1},
-   {"tap, rested 100 ms", 80, 100, 0, false, -1},
-   {"tap, rested 20 ms", 80, 20, 0, false, -1},
-   {"series, 5 a second, 1 px drift", 80, 20, 60, true, 30},
-   {"series, 10 a second, 1 px drift", 40, 10, 40, true, 5},
-   {"series, 15 a second, 1 px drift", 24, 5, 30, true, 3},
-   {"taps, 10 a second", 48, 10, 0, false, 37},
-};
 
 // A program measured: a column of the table.
 struct Program {
