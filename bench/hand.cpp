@@ -342,19 +342,21 @@ void print_ms(const char *before, double ms)
       printf("%s%.1f", before, ms);
 }
 
+// columns: the table's first columns, then a column a program.
+std::vector<std::string> columns(std::vector<std::string> first, const std::vector<Program> &programs)
+{
+   for (const Program &program : programs)
+      first.push_back(program.label);
+   return first;
+}
+
 void print_table(const std::vector<Program> &programs,
                  const std::vector<std::vector<Outcome>> &outcomes, int count)
 {
    printf("Release to the first picture with the flag, %d clicks each: median / 90th "
-          "percentile / maximum (ms), and the clicks never seen\n\n"
-          "| hand pattern | presses a second",
+          "percentile / maximum (ms), and the clicks never seen\n\n",
           count);
-   for (const Program &p : programs)
-      printf(" | %s", p.label.c_str());
-   printf(" |\n|---|---");
-   for (size_t i = 0; i < programs.size(); i++)
-      printf("|---");
-   printf("|\n");
+   print_table_head(columns({"hand pattern", "presses a second"}, programs));
    for (size_t r = 0; r < chosen.size(); r++) {
       printf("| %s | %.1f", chosen[r].name, outcomes[r][0].per_second);
       for (const Outcome &o : outcomes[r])
@@ -363,13 +365,8 @@ void print_table(const std::vector<Program> &programs,
    }
    if (std::none_of(chosen.begin(), chosen.end(), [](const Pattern &p) { return p.gap_ms >= 0; }))
       return;
-   printf("\nSeries: the first click's wait and the last one's (ms)\n\n| hand pattern");
-   for (const Program &p : programs)
-      printf(" | %s", p.label.c_str());
-   printf(" |\n|---");
-   for (size_t i = 0; i < programs.size(); i++)
-      printf("|---");
-   printf("|\n");
+   printf("\nSeries: the first click's wait and the last one's (ms)\n\n");
+   print_table_head(columns({"hand pattern"}, programs));
    for (size_t r = 0; r < chosen.size(); r++) {
       if (chosen[r].gap_ms < 0)
          continue;

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int BOARD = 400, CELL = 20;
+constexpr int BOARD = 400;
 constexpr int DESKTOP_SCALE = 2;  // what Xft.dpi 192 gives
 constexpr int ROUNDS = 4;         // games at each size, in turns
 constexpr int PHASES_US = 10000;  // the library's input tick, which a hand's click meets anywhere
@@ -101,26 +101,6 @@ void end_run(const XServer &x, std::unique_ptr<GameRun> &run)
    XSync(x.display, False);
 }
 
-// flag_at: a right click from rest on the i-th cell of the top rows of a
-// window at the scale, pressed at a random phase to the library's tick;
-// the time from the release to the cell turning green, or -1.
-double flag_at(Display *d, int i, int scale, std::mt19937 &phase)
-{
-   int cx = (i % 20 * CELL) * scale, cy = (i / 20 * CELL) * scale;
-   move_pointer(d, cx + CELL / 2 * scale, cy + CELL / 2 * scale);
-   usleep(REST_US + std::uniform_int_distribution<unsigned>(0, PHASES_US - 1)(phase));
-   XTestFakeButtonEvent(d, 3, True, CurrentTime);
-   XSync(d, False);
-   usleep(60000);
-   XTestFakeButtonEvent(d, 3, False, CurrentTime);
-   XSync(d, False);
-   Clock::time_point released = Clock::now();
-   if (spin_until([&] { return is(raw(d, cx + 4 * scale, cy + 4 * scale), 0, 200, 0); }, 2000))
-      return ms_since(released);
-   fprintf(stderr, "click %d at scale %d was not seen\n", i, scale);
-   return -1;
-}
-
 // play: a game at the scale into its board, then right clicks.
 void play(const XServer &x, Figures &f, int scale, int clicks, std::mt19937 &phase)
 {
@@ -133,7 +113,8 @@ void play(const XServer &x, Figures &f, int scale, int clicks, std::mt19937 &pha
    hold_key(d, "space");
    spin_until([&] { return is(raw(d, 10 * scale, 10 * scale), 128, 128, 128); }, 5000);
    for (int i = 0; i < clicks; i++) {
-      double ms = flag_at(d, i, scale, phase);
+      double ms = flag_latency(d, i, 0, 0, scale,
+                                 std::uniform_int_distribution<unsigned>(0, PHASES_US - 1)(phase));
       if (ms >= 0)
          f.latency_ms.push_back(ms);
    }

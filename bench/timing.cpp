@@ -35,19 +35,29 @@ double percentile(std::vector<double> v, double p)
    return v[i];
 }
 
-double flag_latency(Display *d, int i, int x0, int y0)
+double flag_latency(Display *d, int i, int x0, int y0, int scale, unsigned extra_rest_us)
 {
-   int cx = x0 + i % 20 * 20, cy = y0 + i / 20 * 20;
-   move_pointer(d, cx + 10, cy + 10);
-   usleep(REST_US);  // at rest on the cell before the press, as a player's pointer is
+   int cx = x0 + i % 20 * 20 * scale, cy = y0 + i / 20 * 20 * scale;
+   move_pointer(d, cx + 10 * scale, cy + 10 * scale);
+   usleep(REST_US + extra_rest_us);  // at rest on the cell before the press, as a player's pointer is
    XTestFakeButtonEvent(d, 3, True, CurrentTime);
    XSync(d, False);
    usleep(60000);
    XTestFakeButtonEvent(d, 3, False, CurrentTime);
    XSync(d, False);
    Clock::time_point released = Clock::now();
-   if (spin_until([&] { return is(raw(d, cx + 4, cy + 4), 0, 200, 0); }, 2000))
+   if (spin_until([&] { return is(raw(d, cx + 4 * scale, cy + 4 * scale), 0, 200, 0); }, 2000))
       return ms_since(released);
    fprintf(stderr, "click %d was not seen\n", i);
    return -1;
+}
+
+void print_table_head(const std::vector<std::string> &columns)
+{
+   for (const std::string &column : columns)
+      printf("| %s ", column.c_str());
+   printf("|\n");
+   for (size_t i = 0; i < columns.size(); i++)
+      printf("|---");
+   printf("|\n");
 }

@@ -4,6 +4,7 @@
 #define QUARRYFUSE_BENCH_TIMING_H
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "xsession.h"
@@ -38,6 +39,12 @@ double percentile(std::vector<double> v, double p);
 // flag_latency: a right click on the i-th cell of the top rows of a window
 // at x0, y0, the pointer left on it; the time from the release to the cell
 // turning green, or -1 (and a word on stderr) if it never does.
-double flag_latency(Display *d, int i, int x0 = 0, int y0 = 0);
+// At a scale, the window's pixels are blocks of that side; extra_rest_us
+// more before the press puts it at another phase of the library's tick.
+double flag_latency(Display *d, int i, int x0 = 0, int y0 = 0, int scale = 1,
+                    unsigned extra_rest_us = 0);
+
+// print_table_head: a Markdown table's head row and its rule.
+void print_table_head(const std::vector<std::string> &columns);
 
 #endif

@@ -302,18 +302,21 @@ void print_ms(const char *before, double ms)
       printf("%s%.1f", before, ms);
 }
 
+// columns: the table's first columns, then a column a program.
+std::vector<std::string> columns(std::vector<std::string> first, const std::vector<Program> &programs)
+{
+   for (const Program &program : programs)
+      first.push_back(program.label);
+   return first;
+}
+
 void print_tables(const std::vector<Program> &programs,
                   const std::vector<std::vector<Outcome>> &outcomes, int count)
 {
    printf("Release to picture under Wine, %d clicks a pattern and program, ms: median, "
-          "90th percentile, maximum, lost\n\n| hand pattern | presses a second",
+          "90th percentile, maximum, lost\n\n",
           count);
-   for (const Program &program : programs)
-      printf(" | %s", program.label.c_str());
-   printf(" |\n|---|---");
-   for (size_t i = 0; i < programs.size(); i++)
-      printf("|---");
-   printf("|\n");
+   print_table_head(columns({"hand pattern", "presses a second"}, programs));
    for (size_t r = 0; r < outcomes.size(); r++) {
       printf("| %s | ", PATTERNS[r].name);
       if (PATTERNS[r].gap_ms >= 0)
@@ -327,13 +330,8 @@ void print_tables(const std::vector<Program> &programs,
       }
       printf(" |\n");
    }
-   printf("\nA series' first and last click, ms\n\n| series");
-   for (const Program &program : programs)
-      printf(" | %s", program.label.c_str());
-   printf(" |\n|---");
-   for (size_t i = 0; i < programs.size(); i++)
-      printf("|---");
-   printf("|\n");
+   printf("\nA series' first and last click, ms\n\n");
+   print_table_head(columns({"series"}, programs));
    for (size_t r = 0; r < outcomes.size(); r++) {
       if (PATTERNS[r].gap_ms < 0)
          continue;
