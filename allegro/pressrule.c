@@ -14,6 +14,7 @@ typedef struct CHANGE
    int down;
    int word;                    /* a key's word from the driver */
    int x, y;                    /* where a button changes */
+   unsigned int order;          /* when it came, among the changes of both lines */
 } CHANGE;
 
 /* a moment of the rule's clock */
@@ -37,6 +38,7 @@ static PRESS_CLOCK read_clock;
 static PRESS_TIME seen_progress;            /* progress in which a change is read */
 
 static LINE keys, pointer;                  /* the keyboard's changes; the buttons' */
+static unsigned int next_order;             /* the order of the next change to come */
 static MOMENT now;                          /* when the hand-over under way began */
 static PRESS_TIME wait_left;                /* wall time until something may go, -1: nothing waits */
 
@@ -66,6 +68,7 @@ void _press_start(PRESS_KEY_HANDLER key_handler, PRESS_MOUSE_HANDLER mouse_handl
    read_clock = clock;
    seen_progress = seen;
    keys.head = keys.tail = pointer.head = pointer.tail = 0;
+   next_order = 0;
    for (i = 0; i < PRESS_KEYS; i++) {
       key_down[i] = 0;
       key_changed[i] = long_ago;
@@ -96,7 +99,7 @@ static void line_up(LINE *line, CHANGE change)
 
 int _press_key(int key, int down, int word)
 {
-   CHANGE change = { CHANGE_KEY, 0, 0, 0, 0, 0 };
+   CHANGE change = { CHANGE_KEY, 0, 0, 0, 0, 0, 0 };
 
    if (key < 0 || key >= PRESS_KEYS)
       return 1;  /* not a key the rule keeps: nothing to hand over */
@@ -105,6 +108,7 @@ int _press_key(int key, int down, int word)
    change.number = key;
    change.down = (down != 0);
    change.word = word;
+   change.order = next_order++;
    line_up(&keys, change);
    return 1;
 }
@@ -113,7 +117,7 @@ int _press_key(int key, int down, int word)
 
 int _press_button(int button, int down, int x, int y)
 {
-   CHANGE change = { CHANGE_BUTTON, 0, 0, 0, 0, 0 };
+   CHANGE change = { CHANGE_BUTTON, 0, 0, 0, 0, 0, 0 };
 
    if (button < 0 || button >= PRESS_BUTTONS)
       return 1;
@@ -127,6 +131,7 @@ int _press_button(int button, int down, int x, int y)
    change.down = (down != 0);
    change.x = x;
    change.y = y;
+   change.order = next_order++;
    line_up(&pointer, change);
    /* the pointer is where the button changed, until it moves on */
    latest_x = x;
@@ -138,10 +143,11 @@ int _press_button(int button, int down, int x, int y)
 
 int _press_release_all(void)
 {
-   CHANGE change = { CHANGE_RELEASE_ALL, 0, 0, 0, 0, 0 };
+   CHANGE change = { CHANGE_RELEASE_ALL, 0, 0, 0, 0, 0, 0 };
 
    if (line_full(&keys) || line_full(&pointer))
       return 0;
+   change.order = next_order++;
    line_up(&keys, change);
    line_up(&pointer, change);
    return 1;
@@ -302,13 +308,35 @@ static int take_pointer(const CHANGE *change)
 
 
 
-/* hand_line:
- *  Hands over a line's changes in order, up to the first that must wait.
+/* its_turn:
+ *  Whether the change at the head of a line came before everything that
+ *  waits in the other line (a release of everything waits in both at
+ *  once). A key's change that went ahead of a button's that came before
+ *  it would show the program a state the hand never held: a click given
+ *  on a title, its release waiting, then the key that ends the title,
+ *  would reach the game's play as a click.
  */
-static void hand_line(LINE *line, int (*take)(const CHANGE *change))
+static int its_turn(const LINE *line, const LINE *other)
 {
-   while (line->tail != line->head && take(&line->change[line->tail % PRESS_QUEUE]))
-      line->tail++;
+   const CHANGE *first = &line->change[line->tail % PRESS_QUEUE];
+
+   return other->tail == other->head
+          || (int)(first->order - other->change[other->tail % PRESS_QUEUE].order) <= 0;
+}
+
+
+
+/* hand_line:
+ *  Hands over the change at the head of a line if it is its turn and it
+ *  need not wait; whether it did.
+ */
+static int hand_line(LINE *line, const LINE *other, int (*take)(const CHANGE *change))
+{
+   if (line->tail == line->head || !its_turn(line, other)
+       || !take(&line->change[line->tail % PRESS_QUEUE]))
+      return 0;
+   line->tail++;
+   return 1;
 }
 
 
@@ -333,8 +361,13 @@ PRESS_TIME _press_hand(void)
 {
    read_clock(&now.wall, &now.progress);
    wait_left = -1;
-   hand_line(&keys, take_keyboard);
-   hand_line(&pointer, take_pointer);
+   for (;;) {
+      int handed = hand_line(&keys, &pointer, take_keyboard);
+
+      handed |= hand_line(&pointer, &keys, take_pointer);
+      if (!handed)
+         break;
+   }
    follow_moves();
    return wait_left;
 }

@@ -22,9 +22,11 @@
  *    the place and the buttons still finds them together;
  *  - the pointer moves on from a button's change only once that change
  *    has been seen: a release keeps its place;
- *  - keys and buttons wait in lines of their own, so neither holds up the
- *    other; the pointer's moves never wait in line, the latest place is
- *    the one handed over;
+ *  - keys and buttons wait in lines of their own, and a change waits for
+ *    the other line only until what came before it there has been handed
+ *    over (not seen): the program never sees a key go down before a
+ *    click that came first has ended; the pointer's moves never wait in
+ *    line, the latest place is the one handed over;
  *  - a change counts as seen anyway once PRESS_ASLEEP_US of wall time has
  *    passed, for a program that sleeps between its passes;
  *  - nothing is dropped: a change that does not fit is refused, and the
