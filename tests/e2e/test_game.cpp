@@ -646,6 +646,24 @@ TEST_F(Session, PressesGivenTogetherAreEachSeenWhereTheyHappened)
    EXPECT_EQ(run->wait_status(5000), 0) << "a quick Escape did not end the game";
 }
 
+// A click on the title and the key that ends it, each press given with its
+// release and all four together (a touchpad's tap, then a key at once): the
+// click stays the title's, and the board of play opens nothing until the
+// player's first click of play, which is the only one it shows.
+TEST_F(Session, AClickGivenWithTheKeyThatEndsTheTitleStaysOnTheTitle)
+{
+   start();
+   move_pointer(d, 3 * 20 + 10, 4 * 20 + 10);
+   tap_button(d, 1);
+   tap_key(d, "space");
+   XSync(d, False);
+   move_pointer(d, PARK, PARK);
+   expect_screen(frame_of(model, false), "a covered board");
+   other(15, 15);
+   expect_screen(frame_of(model, false), "the board after one click of play, a flag");
+   quit_with_escape();
+}
+
 // A hand's clicks: a glide of moves onto the cell, a short rest, a press,
 // a pixel's drift halfway through the hold, the release, and on at once to
 // the next cell, some fifteen clicks a second.
