@@ -280,7 +280,7 @@ TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
    // from outside, a click gives the window the focus, a key leaves the
    // title. The board is looked at away from the library's pointer, which
    // is drawn where the click was.
-   wait_out_start_up_pointer();
+   wait_out_start_up_pointer(d);
    move_pointer(d, ox + BOARD + 100, oy + 100);
    move_pointer(d, ox + 5, oy + 5);
    tap_button(d, 1);
@@ -460,7 +460,7 @@ TEST(Scale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
       // and goes to the middle of a board pixel's block; it waits over the
       // board's bottom-right pixel between clicks.
       auto point = [&](int x, int y) { move_pointer(d, ox + x * k + k / 2, oy + y * k + k / 2); };
-      wait_out_start_up_pointer();
+      wait_out_start_up_pointer(d);
       move_pointer(d, ox + side / 2, oy - 5);
       tap_button(d, 1);
       XSync(d, False);
