@@ -56,8 +56,8 @@ static std::chrono::steady_clock::time_point deadline_in(int ms)
 // window, with which the library ends its start-up pointer; the sync with
 // which its input thread begins each tick, having handled what the sync
 // before brought; and our own marks, no-operation requests, between them.
-// A recording context of the RECORD extension hands them over on a
-// connection of its own, read on a thread of its own.
+// A recording context of the RECORD extension hands them over, and the
+// clients' ends, on a connection of its own, read on a thread of its own.
 struct RequestLog {
    Display *control = nullptr, *data = nullptr;
    XRecordContext context = 0;
@@ -75,6 +75,8 @@ static void on_request(XPointer closure, XRecordInterceptData *r)
    std::lock_guard<std::mutex> hold(log->lock);
    if (r->category == XRecordStartOfData)
       log->started = true;
+   if (r->category == XRecordClientDied && r->id_base == log->game)
+      log->game = 0;  // a game that ends leaves the server to the next
    if (r->category == XRecordFromClient && r->data_len > 0) {
       auto card32 = [&](int at) {
          uint32_t v;
@@ -114,6 +116,7 @@ static RequestLog *start_log(const std::string &name)
    XRecordRange *ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
    ranges[0]->core_requests.first = X_WarpPointer;
    ranges[0]->core_requests.last = X_GetInputFocus;
+   ranges[0]->client_died = True;
    ranges[1]->core_requests.first = ranges[1]->core_requests.last = X_NoOperation;
    XRecordClientSpec clients = XRecordAllClients;
    log->context = XRecordCreateContext(log->control, 0, &clients, 1, ranges, 2);
