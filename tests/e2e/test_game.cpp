@@ -8,8 +8,8 @@
 
 #include <sched.h>
 #include <signal.h>
-#include <time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 
 #include "board.h"
 #include "model.h"
+#include "pressrule.h"
 #include "reference.h"
 #include "runs.h"
 #include "support.h"
@@ -256,16 +257,17 @@ TEST_F(Session, PointerShowsInPlayAndNowhereElse)
    quit_with_escape();
 }
 
-// Clicks do nothing on the title: once the library has handed them on the
-// title still stands, and the key that ends it shows a board that neither
-// opened nor flagged anything.
+// Clicks do nothing on the title: once the game has been handed them and
+// had the time to read them, the title still stands, and the key that ends
+// it shows a board that neither opened nor flagged anything.
 TEST_F(Session, TitleWaitsForAKeyThenShowsACoveredBoard)
 {
    start();
    shot("title");
    click(10, 10, 1);
    click(3, 4, 3);
-   ASSERT_TRUE(wait_input_read(d)) << "the game's library did not read the clicks";
+   ASSERT_TRUE(wait_input_seen(d, run->pid, 4, PRESS_SEEN_US))
+      << "the game was not handed the clicks";
    std::string first;
    EXPECT_EQ(mismatches(title_frame(), &first), 0) << "the title after two clicks: " << first;
    start_play();

@@ -528,6 +528,34 @@ bool wait_for(const std::function<bool()> &condition, int timeout_ms)
    }
 }
 
+// thread_us: the processor time that a thread of a process has had, in
+// microseconds; -1 if it cannot be read.
+static long long thread_us(pid_t pid, pid_t thread)
+{
+   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) +
+                    "/schedstat");
+   long long ns = -1;
+   in >> ns;
+   return ns < 0 ? -1 : ns / 1000;
+}
+
+bool wait_input_seen(Display *d, pid_t game, int changes, long seen_us, int timeout_ms)
+{
+   // A change is handed over at a tick once the one before it on its line
+   // has been seen; the rule counts the main thread's time.
+   auto deadline = deadline_in(timeout_ms);
+   for (int i = 0;; i++) {
+      if (!wait_input_read(d, ms_left(deadline)))
+         return false;
+      if (i == changes)
+         return true;
+      long long from = thread_us(game, game);
+      if (from < 0 || !wait_for([&] { return thread_us(game, game) - from >= seen_us; },
+                                ms_left(deadline)))
+         return false;
+   }
+}
+
 bool wait_input_read(Display *d, int timeout_ms)
 {
    RequestLog *log = server_of(d).requests;

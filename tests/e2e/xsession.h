@@ -136,4 +136,12 @@ bool wait_for(const std::function<bool()> &condition, int timeout_ms = 5000);
 // within the timeout, or no game has warped the pointer on that server.
 bool wait_input_read(Display *d, int timeout_ms = 10000);
 
+// wait_input_seen: returns once the game on d's server, process game, has
+// been handed each of the last `changes` changes of keys and buttons given
+// on d, and its main thread has run seen_us since each, as long as the
+// library's press rule takes a change to be read: what the rule hands over
+// in turn is then all over, whatever the game's passes make of it. False
+// if that does not come within the timeout.
+bool wait_input_seen(Display *d, pid_t game, int changes, long seen_us, int timeout_ms = 20000);
+
 #endif
