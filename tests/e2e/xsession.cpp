@@ -528,12 +528,12 @@ bool wait_for(const std::function<bool()> &condition, int timeout_ms)
    }
 }
 
-// thread_us: the processor time that a thread of a process has had, in
-// microseconds; -1 if it cannot be read.
-static long long thread_us(pid_t pid, pid_t thread)
+// main_thread_us: the processor time that the main thread of a process has
+// had, in microseconds; -1 if it cannot be read.
+static long long main_thread_us(pid_t pid)
 {
-   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) +
-                    "/schedstat");
+   std::string id = std::to_string(pid);
+   std::ifstream in("/proc/" + id + "/task/" + id + "/schedstat");
    long long ns = -1;
    in >> ns;
    return ns < 0 ? -1 : ns / 1000;
@@ -549,8 +549,8 @@ bool wait_input_seen(Display *d, pid_t game, int changes, long seen_us, int time
          return false;
       if (i == changes)
          return true;
-      long long from = thread_us(game, game);
-      if (from < 0 || !wait_for([&] { return thread_us(game, game) - from >= seen_us; },
+      long long from = main_thread_us(game);
+      if (from < 0 || !wait_for([&] { return main_thread_us(game) - from >= seen_us; },
                                 ms_left(deadline)))
          return false;
    }
