@@ -271,7 +271,14 @@ Outcome measure(const XServer &x, const Program &program, const Pattern &p, int 
               run->error_output().c_str());
       exit(1);
    }
-   sync_pointer(display);
+   if (program.path == XLIB_LIMIT_BIN) {
+      // A bare X program has no start-up pointer of the library's to wait
+      // out: the pointer goes where sync_pointer leaves it.
+      move_pointer(display, 0, 0);
+      move_pointer(display, SIDE - 1, SIDE - 1);
+   } else {
+      sync_pointer(display);
+   }
    if (program.is_game) {
       hold_key(display, "space");
       if (!shows(10, 10, 128, 128, 128, 5000)) {

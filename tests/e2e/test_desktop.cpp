@@ -21,6 +21,7 @@
 
 #include "installed.h"
 #include "model.h"
+#include "pressrule.h"
 #include "reference.h"
 #include "runs.h"
 #include "xsession.h"
@@ -280,7 +281,7 @@ TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
    // from outside, a click gives the window the focus, a key leaves the
    // title. The board is looked at away from the library's pointer, which
    // is drawn where the click was.
-   wait_out_start_up_pointer();
+   wait_out_start_up_pointer(d);
    move_pointer(d, ox + BOARD + 100, oy + 100);
    move_pointer(d, ox + 5, oy + 5);
    tap_button(d, 1);
@@ -291,6 +292,9 @@ TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
       XGetInputFocus(d, &focus, &revert);
       return focus == w;
    })) << "the window does not have the focus";
+   // The title takes no clicks, but a press it was handed still waits for
+   // its release: the key comes once the click is over for the game.
+   ASSERT_TRUE(wait_input_seen(d, run->pid, 2, PRESS_SEEN_US)) << "the game was not handed the click";
    tap_key(d, "space");
    XSync(d, False);
    ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, ox + BOARD / 2 + 4, oy + 4), COVERED); }))
@@ -460,7 +464,7 @@ TEST(Scale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
       // and goes to the middle of a board pixel's block; it waits over the
       // board's bottom-right pixel between clicks.
       auto point = [&](int x, int y) { move_pointer(d, ox + x * k + k / 2, oy + y * k + k / 2); };
-      wait_out_start_up_pointer();
+      wait_out_start_up_pointer(d);
       move_pointer(d, ox + side / 2, oy - 5);
       tap_button(d, 1);
       XSync(d, False);

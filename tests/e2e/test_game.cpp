@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 
 #include "board.h"
 #include "model.h"
+#include "pressrule.h"
 #include "reference.h"
 #include "runs.h"
 #include "support.h"
@@ -244,22 +246,32 @@ TEST_F(Session, PointerShowsInPlayAndNowhereElse)
          EXPECT_TRUE(wait_for([&] { return pointer_pixels(want) >= POINTER_SEEN; }))
             << "no pointer where the pointer is: " << pointer_pixels(want) << " pixels";
       } else {
-         EXPECT_FALSE(wait_for([&] { return mismatches(want) != 0; }, 300))
-            << "something is drawn over the picture: " << pointer_pixels(want)
-            << " pointer pixels";
+         // The library draws its pointer as it hands the move on: once it
+         // has, a pointer shown would be on the screen.
+         ASSERT_TRUE(wait_input_read(d)) << "the game's library did not read the move";
+         EXPECT_EQ(mismatches(want), 0) << "something is drawn over the picture: "
+                                        << pointer_pixels(want) << " pointer pixels";
       }
       move_pointer(d, PARK, PARK);
    }
    quit_with_escape();
 }
 
+// Clicks do nothing on the title: once the game has been handed them and
+// had the time to read them, the title still stands, and the key that ends
+// it shows a board that neither opened nor flagged anything.
 TEST_F(Session, TitleWaitsForAKeyThenShowsACoveredBoard)
 {
    start();
    shot("title");
-   click(10, 10, 1);  // clicks do nothing on the title
-   EXPECT_FALSE(wait_for([&] { return mismatches(title_frame()) != 0; }, 300));
+   click(10, 10, 1);
+   click(3, 4, 3);
+   ASSERT_TRUE(wait_input_seen(d, run->pid, 4, PRESS_SEEN_US))
+      << "the game was not handed the clicks";
+   std::string first;
+   EXPECT_EQ(mismatches(title_frame(), &first), 0) << "the title after two clicks: " << first;
    start_play();
+   first_left_telling();
    quit_with_escape();
 }
 
@@ -386,9 +398,36 @@ TEST_F(Session, MineHitShowsEveryMineAndEscapeOnlyEndsTheEndScreen)
 }
 
 constexpr int END_STAGE = WIPE_STEPS + 1;  // the end screen, after the wipe's last step
-constexpr int SPELL_US = 1000;             // the game's run between two looks
-constexpr int PRESS_US = 100000;           // the deciding press, before the release
+constexpr long SPELL_NS = 1000000;         // the game's run between two looks, of its own time
 constexpr int WIPE_TIMEOUT_MS = 30000;
+
+// processor_ns: the processor time a process has had, all its threads.
+long long processor_ns(pid_t pid)
+{
+   clockid_t clock;
+   timespec t;
+   if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0)
+      return -1;
+   return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// spell: lets the stopped game run until it has had a spell of the
+// processor, however long a busy machine takes to give it that, and stops
+// it again; false if it ended.
+bool spell(GameRun &run)
+{
+   constexpr int LOOK_US = 100;  // between two looks at the game's time
+   long long from = processor_ns(run.pid);
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WIPE_TIMEOUT_MS);
+   run.resume();
+   for (long long now = from; now >= 0 && now - from < SPELL_NS;) {
+      if (std::chrono::steady_clock::now() > deadline)
+         break;
+      usleep(LOOK_US);
+      now = processor_ns(run.pid);
+   }
+   return run.stop();
+}
 
 // The pictures the end of a game goes through: the board before the
 // deciding click and the last board frame, both perhaps with the pointer
@@ -510,13 +549,14 @@ TEST_F(Session, WipeClosesTheMeshOverTheLastBoardFrame)
    // starts a pixel above and left of its point.
    int px = mx * 20 + 10, py = my * 20 + 10;
    e.pointer = {px - 1, py - 1, px + POINTER_W, py + POINTER_H};
-   // The press is made while the game runs and is seen to know where the
-   // pointer is; only the release waits for the game to be stopped.
+   // The press is made while the game runs, and handed on by its library
+   // with the pointer over the mine; only the release waits for the game
+   // to be stopped.
    move_pointer(d, px, py);
    ASSERT_TRUE(wait_for([&] { return differences(grab_window(d), e.before, PARKED) > 0; }))
       << "no pointer over the mine";
    set_button(d, 1, true);
-   usleep(PRESS_US);
+   ASSERT_TRUE(wait_input_read(d)) << "the game's library did not read the press";
    ASSERT_TRUE(run->stop()) << run->error_output();
    set_button(d, 1, false);
 
@@ -544,9 +584,7 @@ TEST_F(Session, WipeClosesTheMeshOverTheLastBoardFrame)
       seen = stages;
       summaries.push_back(summary(stages));
       part_way |= stages.back() > 0 && stages.front() < WIPE_STEPS;
-      run->resume();
-      usleep(SPELL_US);
-      ASSERT_TRUE(run->stop()) << "the game ended: " << run->error_output();
+      ASSERT_TRUE(spell(*run)) << "the game ended: " << run->error_output();
    }
    run->resume();
    EXPECT_TRUE(part_way) << "no picture showed the mesh part-way over the board; "

@@ -233,9 +233,10 @@ TEST(InputStorm, TheGameLivesThroughItAndStillPlays)
       if (down[b])
          XTestFakeButtonEvent(d, b, False, CurrentTime);
    XSync(d, False);
-   ASSERT_EQ(run.wait_status(200), -1) << "the game ended in the storm: " << run.error_output();
+   ASSERT_EQ(run.wait_status(0), -1) << "the game ended in the storm: " << run.error_output();
 
-   // Back to play from wherever the storm left the game, then a flag.
+   // Back to play from wherever the storm left the game, then a flag: the
+   // game lived through all the storm gave it.
    sync_pointer(d);
    int cell = -1;
    bool flagged = wait_for([&] {
@@ -251,7 +252,8 @@ TEST(InputStorm, TheGameLivesThroughItAndStillPlays)
          return near(pixel_at(d, cell % 20 * 20 + 4, cell / 20 * 20 + 4), FLAGGED, 12);
       }, 1000);
    }, STORM_CATCH_UP_MS);
-   EXPECT_TRUE(flagged) << "no right click flagged its cell after the storm (last: " << cell << ")";
+   EXPECT_TRUE(flagged) << "no right click flagged its cell after the storm (last: " << cell << ")"
+                        << (run.wait_status(0) != -1 ? "; the game ended: " + run.error_output() : "");
    hold_key(d, "Escape", 150);
    EXPECT_EQ(run.wait_status(5000), 0) << run.error_output();
 }

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,18 +19,141 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 
 extern char **environ;
 
 static void sleep_ms(int ms)
 {
    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+constexpr int POLL_MS = 20;  // between two looks of a wait
+
+// ms_left: milliseconds from now to the deadline, 0 once it has passed.
+static int ms_left(std::chrono::steady_clock::time_point deadline)
+{
+   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+   return left.count() > 0 ? int(left.count()) : 0;
+}
+
+static std::chrono::steady_clock::time_point deadline_in(int ms)
+{
+   return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
+// The requests of the server's clients that tell where a game's library
+// stands, as the server takes them in: the warp of the X pointer onto its
+// window, with which the library ends its start-up pointer; the sync with
+// which its input thread begins each tick, having handled what the sync
+// before brought; and our own marks, no-operation requests, between them.
+// A recording context of the RECORD extension hands them over, and the
+// clients' ends, on a connection of its own, read on a thread of its own.
+struct RequestLog {
+   Display *control = nullptr, *data = nullptr;
+   XRecordContext context = 0;
+   std::thread reader;
+   std::mutex lock;
+   bool started = false;
+   XID game = 0;          // the client that warped the pointer onto its window
+   long marks = 0;        // our marks so far
+   long game_syncs = 0;   // the game's syncs since the last mark
+};
+
+static void on_request(XPointer closure, XRecordInterceptData *r)
+{
+   RequestLog *log = reinterpret_cast<RequestLog *>(closure);
+   std::lock_guard<std::mutex> hold(log->lock);
+   if (r->category == XRecordStartOfData)
+      log->started = true;
+   if (r->category == XRecordClientDied && r->id_base == log->game)
+      log->game = 0;  // a game that ends leaves the server to the next
+   if (r->category == XRecordFromClient && r->data_len > 0) {
+      auto card32 = [&](int at) {
+         uint32_t v;
+         memcpy(&v, r->data + at, 4);
+         return r->client_swapped ? __builtin_bswap32(v) : v;
+      };
+      switch (r->data[0]) {
+      case X_WarpPointer:
+         // The library warps within its window, from and to it; a
+         // window manager's warps name no source.
+         if (r->data_len >= 3 && card32(4) != 0 && card32(4) == card32(8))
+            log->game = r->id_base;
+         break;
+      case X_NoOperation:
+         log->marks++;
+         log->game_syncs = 0;
+         break;
+      case X_GetInputFocus:
+         if (log->game && r->id_base == log->game)
+            log->game_syncs++;
+         break;
+      }
+   }
+   XRecordFreeData(r);
+}
+
+// start_log: the recording of every client's requests, present and to
+// come, running before anything else connects.
+static RequestLog *start_log(const std::string &name)
+{
+   RequestLog *log = new RequestLog;
+   log->control = XOpenDisplay(name.c_str());
+   log->data = XOpenDisplay(name.c_str());
+   int major, minor;
+   if (!log->control || !log->data || !XRecordQueryVersion(log->control, &major, &minor))
+      throw std::runtime_error("no RECORD extension on " + name);
+   XRecordRange *ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
+   ranges[0]->core_requests.first = X_WarpPointer;
+   ranges[0]->core_requests.last = X_GetInputFocus;
+   ranges[0]->client_died = True;
+   ranges[1]->core_requests.first = ranges[1]->core_requests.last = X_NoOperation;
+   XRecordClientSpec clients = XRecordAllClients;
+   log->context = XRecordCreateContext(log->control, 0, &clients, 1, ranges, 2);
+   XFree(ranges[0]);
+   XFree(ranges[1]);
+   XSync(log->control, False);
+   log->reader = std::thread([log] {
+      XRecordEnableContext(log->data, log->context, on_request, reinterpret_cast<XPointer>(log));
+   });
+   if (!wait_for([&] {
+          std::lock_guard<std::mutex> hold(log->lock);
+          return log->started;
+       }, 10000))
+      throw std::runtime_error("the recording on " + name + " did not start");
+   return log;
+}
+
+static void stop_log(RequestLog *log)
+{
+   XRecordDisableContext(log->control, log->context);
+   XSync(log->control, False);
+   log->reader.join();
+   XRecordFreeContext(log->control, log->context);
+   XCloseDisplay(log->data);
+   XCloseDisplay(log->control);
+   delete log;
+}
+
+// The servers of the process, so that a display names its server's log.
+static std::vector<XServer *> servers;
+
+static XServer &server_of(Display *d)
+{
+   for (XServer *x : servers)
+      if (x->display == d || (!d && servers.size() == 1))
+         return *x;
+   throw std::logic_error("no X server of the tests' own for this display");
 }
 
 // The tests look at other clients' windows, and a window can go between
@@ -91,15 +216,22 @@ XServer::XServer(int depth, const std::string &size, const std::vector<std::stri
    if (number.empty())
       throw std::runtime_error("Xvfb did not start");
    name = ":" + number;
-   if (!xlib_handler)
+   if (!xlib_handler) {
+      XInitThreads();  // the request log is read on a thread of its own
       xlib_handler = XSetErrorHandler(tolerate_gone_windows);
+   }
+   requests = start_log(name);
    display = XOpenDisplay(name.c_str());
    if (!display)
       throw std::runtime_error("cannot open " + name);
+   servers.push_back(this);
 }
 
 XServer::~XServer()
 {
+   servers.erase(std::remove(servers.begin(), servers.end(), this), servers.end());
+   if (requests)
+      stop_log(requests);
    if (display)
       XCloseDisplay(display);
    if (pid > 0) {
@@ -195,13 +327,27 @@ static void ended(GameRun &run, int status)
 
 int GameRun::wait_status(int timeout_ms)
 {
-   for (int waited = 0; pid > 0 && waited <= timeout_ms; waited += 10) {
+   auto deadline = deadline_in(timeout_ms);
+   // The process's descriptor becomes readable as it ends.
+   int ends = pid > 0 ? int(syscall(SYS_pidfd_open, pid, 0)) : -1;
+   while (pid > 0) {
       int status;
-      if (waitpid(pid, &status, WNOHANG) == pid)
+      if (waitpid(pid, &status, WNOHANG) == pid) {
          ended(*this, status);
-      else
-         sleep_ms(10);
+         break;
+      }
+      int left = ms_left(deadline);
+      if (left == 0)
+         break;
+      if (ends >= 0) {
+         pollfd end = {ends, POLLIN, 0};
+         poll(&end, 1, left);
+      } else {
+         sleep_ms(std::min(left, POLL_MS));
+      }
    }
+   if (ends >= 0)
+      close(ends);
    return exit_status;
 }
 
@@ -254,19 +400,24 @@ void move_pointer_by(Display *d, int dx, int dy)
    sleep_ms(30);
 }
 
-void wait_out_start_up_pointer()
+void wait_out_start_up_pointer(Display *d, int timeout_ms)
 {
-   // For about a quarter of a second after it places its pointer at
+   // For some 25 ticks of its input thread after it places its pointer at
    // start-up, the library moves it by relative steps, now and then
    // re-centring the X pointer and dropping the events that follow, and
-   // at the end puts the X pointer where its own is; only then does its
-   // pointer go wherever the X pointer goes.
-   sleep_ms(400);
+   // at the end warps the X pointer to where its own is; only then does
+   // its pointer go wherever the X pointer goes.
+   RequestLog *log = server_of(d).requests;
+   if (!wait_for([&] {
+          std::lock_guard<std::mutex> hold(log->lock);
+          return log->game != 0;
+       }, timeout_ms))
+      throw std::runtime_error("the game never warped the pointer onto its window");
 }
 
 void sync_pointer(Display *d)
 {
-   wait_out_start_up_pointer();
+   wait_out_start_up_pointer(d);
    move_pointer(d, 0, 0);
    move_pointer(d, 399, 399);
 }
@@ -366,10 +517,63 @@ void save_png(const XServer &x, const std::string &path)
 
 bool wait_for(const std::function<bool()> &condition, int timeout_ms)
 {
-   for (int waited = 0; waited <= timeout_ms; waited += 20) {
+   auto deadline = deadline_in(timeout_ms);
+   for (;;) {
       if (condition())
          return true;
-      sleep_ms(20);
+      int left = ms_left(deadline);
+      if (left == 0)
+         return false;
+      sleep_ms(std::min(left, POLL_MS));
    }
-   return false;
+}
+
+// main_thread_us: the processor time that the main thread of a process has
+// had, in microseconds; -1 if it cannot be read.
+static long long main_thread_us(pid_t pid)
+{
+   std::string id = std::to_string(pid);
+   std::ifstream in("/proc/" + id + "/task/" + id + "/schedstat");
+   long long ns = -1;
+   in >> ns;
+   return ns < 0 ? -1 : ns / 1000;
+}
+
+bool wait_input_seen(Display *d, pid_t game, int changes, long seen_us, int timeout_ms)
+{
+   // A change is handed over at a tick once the one before it on its line
+   // has been seen; the rule counts the main thread's time.
+   auto deadline = deadline_in(timeout_ms);
+   for (int i = 0;; i++) {
+      if (!wait_input_read(d, ms_left(deadline)))
+         return false;
+      if (i == changes)
+         return true;
+      long long from = main_thread_us(game);
+      if (from < 0 || !wait_for([&] { return main_thread_us(game) - from >= seen_us; },
+                                ms_left(deadline)))
+         return false;
+   }
+}
+
+bool wait_input_read(Display *d, int timeout_ms)
+{
+   RequestLog *log = server_of(d).requests;
+   long mark;
+   {
+      std::lock_guard<std::mutex> hold(log->lock);
+      if (!log->game)
+         return false;
+      mark = log->marks + 1;
+   }
+   // The mark reaches the server after all that d gave before it, and the
+   // game's syncs after the mark after all that input too: the first
+   // sync's reply brings it, and the tick that sync began hands it on
+   // before the next tick's sync.
+   XNoOp(d);
+   XFlush(d);
+   return wait_for([&] {
+      std::lock_guard<std::mutex> hold(log->lock);
+      return log->marks >= mark && log->game_syncs >= 2;
+   }, timeout_ms);
 }

@@ -16,8 +16,13 @@ struct Rgb8 {
    int r, g, b;
 };
 
+struct RequestLog;
+
 // An Xvfb on a display number of its own, stopped when this goes away.
 // options: more words for its command line, such as "-extension", "NAME".
+// From its start it keeps a log of the requests of its clients that tell
+// where a game's library stands (see wait_out_start_up_pointer and
+// wait_input_read).
 struct XServer {
    explicit XServer(int depth = 24, const std::string &size = "640x480",
                     const std::vector<std::string> &options = {});
@@ -25,6 +30,7 @@ struct XServer {
    std::string name;  // ":N"
    Display *display = nullptr;
    pid_t pid = -1;
+   RequestLog *requests = nullptr;
 };
 
 // A user and group to run a process as.
@@ -80,9 +86,12 @@ std::vector<std::string> game_env(const XServer &x, const std::string &gfx_card,
 void move_pointer(Display *d, int x, int y);
 // move_pointer_by: a relative move, as a player's mouse makes one.
 void move_pointer_by(Display *d, int dx, int dy);
-// wait_out_start_up_pointer: returns once the library's pointer, shortly
-// after start-up, goes where the X pointer goes.
-void wait_out_start_up_pointer();
+// wait_out_start_up_pointer: returns once the library's pointer, after
+// start-up, goes where the X pointer goes: once the game on d's server (the
+// one server of the process when d is not given) has warped the X pointer
+// to its own, as its library does at the end of its start-up pointer.
+// Throws if that does not come within the timeout.
+void wait_out_start_up_pointer(Display *d = nullptr, int timeout_ms = 60000);
 // sync_pointer: the library moves its window pointer by the server's steps
 // from a start of its own, for a while after start-up; waiting that out and
 // a sweep to the top-left corner, where both stop, put them in the same
@@ -118,5 +127,21 @@ void save_png(const XServer &x, const std::string &path);
 
 // wait_for: polls until the condition holds, at most timeout_ms.
 bool wait_for(const std::function<bool()> &condition, int timeout_ms = 5000);
+
+// wait_input_read: returns once the game on d's server has read, and its
+// library handed on, all the input given on d so far: its input thread has
+// begun two ticks since the server took that input in. What the input
+// draws at once (the library's pointer) is on the server by then. The
+// game's own passes may not have run yet. False if that does not come
+// within the timeout, or no game has warped the pointer on that server.
+bool wait_input_read(Display *d, int timeout_ms = 10000);
+
+// wait_input_seen: returns once the game on d's server, process game, has
+// been handed each of the last `changes` changes of keys and buttons given
+// on d, and its main thread has run seen_us since each, as long as the
+// library's press rule takes a change to be read: what the rule hands over
+// in turn is then all over, whatever the game's passes make of it. False
+// if that does not come within the timeout.
+bool wait_input_seen(Display *d, pid_t game, int changes, long seen_us, int timeout_ms = 20000);
 
 #endif

@@ -48,7 +48,11 @@ if [ -z "$(git -C "$source_dir" status --porcelain)" ]; then
 else
    one=$tmp/one
    build_in "$one"
-   sleep 2  # the second build's clock reads a later second
+   # The second build starts once the clock reads a later second.
+   built=$(date +%s)
+   while [ "$(date +%s)" -le "$built" ]; do
+      sleep 0.1
+   done
 fi
 two=$tmp/elsewhere/a-second-clone
 build_in "$two"

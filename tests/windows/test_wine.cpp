@@ -707,6 +707,36 @@ TEST(WineThreads, TheLibrarysThreadsCarryTheirNames)
          << name << " not among " << ::testing::PrintToString(names);
 }
 
+// box_draws_back: whether the window, once another client's window has
+// covered it and gone, shows again what it showed before.
+bool box_draws_back(Display *d, Window box)
+{
+   XWindowAttributes a;
+   if (!XGetWindowAttributes(d, box, &a))
+      return false;
+   auto pixels = [&] {
+      XImage *image = XGetImage(d, DefaultRootWindow(d), a.x, a.y, a.width, a.height, AllPlanes,
+                                ZPixmap);
+      if (!image)
+         return std::string();
+      std::string seen(image->data, size_t(image->bytes_per_line) * image->height);
+      image->f.destroy_image(image);
+      return seen;
+   };
+   std::string before = pixels();
+   Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), a.x, a.y, a.width, a.height, 0, 0,
+                                      BlackPixel(d, DefaultScreen(d)));
+   XSetWindowAttributes over = {};
+   over.override_redirect = True;
+   XChangeWindowAttributes(d, cover, CWOverrideRedirect, &over);
+   XMapRaised(d, cover);
+   XSync(d, False);
+   bool covered = wait_for([&] { return pixels() != before; });
+   XDestroyWindow(d, cover);
+   XSync(d, False);
+   return covered && wait_for([&] { return pixels() == before; }, PICTURE_MS);
+}
+
 // A start-up that fails: our allegro.cfg's list cut to a full-screen driver,
 // which cannot switch this X server to 400 x 400. A program without a
 // console must still tell the player why, in a message box, and end with 1
@@ -737,7 +767,10 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
              std::string::npos)
       << "not the game's message:\n" << trace;
    EXPECT_NE(trace.find(" L\"quarryfuse\","), std::string::npos) << "not the game's title";
-   EXPECT_EQ(game.run->wait_status(1000), -1) << "the game ended before the box was closed";
+   // The game waits on the box: a window put over it and taken away again,
+   // the box draws itself back, and the game still runs.
+   EXPECT_TRUE(box_draws_back(game.d, box)) << "the box did not draw itself again";
+   EXPECT_EQ(game.run->wait_status(0), -1) << "the game ended before the box was closed";
 
    ASSERT_TRUE(focus_window(game.d, box));
    hold_key(game.d, "Return");
