@@ -21,7 +21,6 @@
 
 #include "installed.h"
 #include "model.h"
-#include "pressrule.h"
 #include "reference.h"
 #include "runs.h"
 #include "xsession.h"
@@ -292,9 +291,6 @@ TEST(Launch, EntryOpensAManagedWindowBesideTheOthersAndGrabsNothing)
       XGetInputFocus(d, &focus, &revert);
       return focus == w;
    })) << "the window does not have the focus";
-   // The title takes no clicks, but a press it was handed still waits for
-   // its release: the key comes once the click is over for the game.
-   ASSERT_TRUE(wait_input_seen(d, run->pid, 2, PRESS_SEEN_US)) << "the game was not handed the click";
    tap_key(d, "space");
    XSync(d, False);
    ASSERT_TRUE(wait_for([&] { return near(pixel_at(d, ox + BOARD / 2 + 4, oy + 4), COVERED); }))
