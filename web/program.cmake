@@ -1,25 +1,24 @@
 # The game for web browsers: quarryfuse.js, its worker and its wasm, and
 # the site around them.
 
-# web_program: links the target as a program for the page's runner, a
-# worker (runner.js) that compiles and starts it off the page's thread.
-# Its loops never give a thread a turn, so main runs on a worker thread of
-# its own (PROXY_TO_PTHREAD) and the runner stays free to start the
-# library's threads. When main returns the runtime ends, and the page
-# hears of it.
+# web_program: links the target as a program for the page. Its loops never
+# give a thread a turn, so main runs on a worker thread of its own
+# (PROXY_TO_PTHREAD) and the page's thread, where the runtime lives, stays
+# free to start the library's threads, each a worker of the page's own.
+# When main returns the runtime ends, and the page hears of it.
 function(web_program target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME quarryfuse SUFFIX .js)
   target_link_options(${target} PRIVATE
     -sPROXY_TO_PTHREAD=1
     -sEXIT_RUNTIME=1
-    -sENVIRONMENT=worker
+    -sENVIRONMENT=web,worker
     -sDYNAMIC_EXECUTION=0
     -sINITIAL_MEMORY=33554432
     -sMALLOC=emmalloc
     -sFILESYSTEM=0
     -sEXPORTED_FUNCTIONS=_main,_web_input_ring,_web_screen_state
     -sEXPORTED_RUNTIME_METHODS=HEAPU8
-    -sINCOMING_MODULE_JS_API=[onExit,onAbort,onRuntimeInitialized,print,printErr,mainScriptUrlOrBlob])
+    -sINCOMING_MODULE_JS_API=[onExit,onAbort,onRuntimeInitialized,print,printErr])
 endfunction()
 
 # web_site: the page around the target's program, assembled in site_dir.
@@ -29,7 +28,6 @@ function(web_site target site_dir)
     ${CMAKE_SOURCE_DIR}/web/site/quarryfuse.css
     ${CMAKE_SOURCE_DIR}/web/site/page.js
     ${CMAKE_SOURCE_DIR}/web/site/painter.js
-    ${CMAKE_SOURCE_DIR}/web/site/runner.js
     ${CMAKE_SOURCE_DIR}/web/site/quarryfuse.webmanifest
     ${CMAKE_SOURCE_DIR}/web/site/sw.js.in
     ${CMAKE_SOURCE_DIR}/data/quarryfuse.svg)

@@ -989,15 +989,14 @@ TEST(WebPage, AnIsolatedBrowserWithoutSharedMemoryIsToldSo)
 
 // The program starts once the site's service worker is ready, never
 // before, even on a first visit to a host that isolates the page itself:
-// the host is asked for the program's files (the runner, the program's
-// scripts, its WebAssembly) only after the worker's install has asked for
+// the host is asked for the program's files (its scripts and its
+// WebAssembly) only after the worker's install has asked for
 // every file of the build, if at all (once the worker is in charge, it
 // answers them from its own copies). The order is the page's own, the
 // same in every browser.
 TEST(WebPage, TheProgramStartsOnceTheServiceWorkerIsReady)
 {
-   const std::string program[] = {"/runner.js", "/quarryfuse.js", "/quarryfuse.worker.js",
-                                  "/quarryfuse.wasm"};
+   const std::string program[] = {"/quarryfuse.js", "/quarryfuse.worker.js", "/quarryfuse.wasm"};
    BrowserRun browser("chromium", FIXED_TIME);
    browser.command("open");
    browser.command("scale");  // once the game shows its picture

@@ -2,8 +2,7 @@
 // through a ring in the program's shared memory, the pointer's place
 // through one word of it; the painter (painter.js), a worker of its own,
 // copies pictures from the library's framebuffer into the canvas. The game
-// itself runs unchanged on workers of its own, started by the runner
-// (runner.js), so the page's thread neither compiles nor starts it.
+// itself runs unchanged on workers of its own, each started by the page.
 'use strict';
 
 (function () {
@@ -31,7 +30,6 @@
   let words = null;    // the same, signed, as Atomics.notify takes them
   let ring = 0;        // word index of the input ring
   let screen = 0;      // word index of the screen's state
-  let runner = null;   // the worker that runs the program
   let painter = null;  // the worker that draws into the canvas
   let update = 0;      // the animation frame asked for after a picture, or 0
   let size = {w: canvas.width, h: canvas.height};  // the game's screen, in its pixels
@@ -430,20 +428,20 @@
   // --- the program ---
 
   // started: the program runs; its memory and where its shared state lies
-  // in it, as the runner tells them.
-  function started(state) {
-    heap = new Uint32Array(state.memory);
-    words = new Int32Array(state.memory);
-    ring = state.ring >>> 2;
-    screen = state.screen >>> 2;
+  // in it.
+  function started() {
+    const memory = Module.HEAPU8.buffer;
+    heap = new Uint32Array(memory);
+    words = new Int32Array(memory);
+    ring = Module._web_input_ring() >>> 2;
+    screen = Module._web_screen_state() >>> 2;
     listen();
-    paint(state.memory);
+    paint(memory);
   }
 
   function ended() {
     if (painter)
       painter.terminate();
-    runner.terminate();
     heap = null;
     waiting = [];
     pointerAt = -1;
@@ -520,7 +518,7 @@
   }
 
   // load: the game, once the service worker is ready. Not before, even
-  // on a page isolated already: in Firefox, a runner started while the
+  // on a page isolated already: in Firefox, a program started while the
   // service worker was still installing now and then left the game on its
   // title for good, its input never read.
   async function load() {
@@ -539,25 +537,27 @@
     run();
   }
 
-  // run: the program starts on its runner, which tells how it goes. A
-  // runner whose own script does not load says nothing more than that.
+  // run: the program's runtime on the page's thread, its main on a worker
+  // thread of its own. So every thread of the program is a worker that
+  // the page itself starts: in Firefox, a worker that starts another
+  // worker now and then never comes back from the start under load, and
+  // the game then waits for good on a thread of its library (the title
+  // shown, no input ever read) or never shows its first picture.
   function run() {
-    runner = new Worker('runner.js');
-    runner.onmessage = (event) => {
-      const told = event.data;
-      if (told.started)
-        started(told.started);
-      else if (told.ended)
-        ended();
-      else
-        failed(told.failed);
+    window.Module = {
+      onRuntimeInitialized: started,
+      onExit: ended,
+      onAbort: (what) => failed(String(what)),
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
     };
-    runner.onerror = (event) => {
-      if (event.message)
-        startFailed(event.message);
-      else if (starting())
+    const script = document.createElement('script');
+    script.src = 'quarryfuse.js';
+    script.onerror = () => {
+      if (starting())
         say('Quarryfuse could not be loaded. Reload the page to try again.');
     };
+    document.body.appendChild(script);
   }
 
   again.addEventListener('click', () => location.reload());
