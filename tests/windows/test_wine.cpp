@@ -538,6 +538,9 @@ const std::vector<std::pair<int, int>> SPREAD_CELLS = {
    {2, 2}, {5, 2}, {9, 3}, {14, 2}, {17, 4}, {3, 6}, {7, 7}, {12, 6}, {16, 8}, {4, 11}, {10, 12}, {15, 13}};
 // A player's pace for them: a glide, a rest of 30 ms, taps and holds of 60 ms.
 constexpr Pace STARVED_PACE = {5, 8000, 30000, 60000, 0, false, true};
+// A quick player's: a short glide and rest, so that a tap comes while the
+// picture of the click before is still being copied.
+constexpr Pace QUICK_STARVED_PACE = {2, 4000, 5000, 60000, 0, false, true};
 
 // main_thread: the game's thread that polls, the one of its threads that
 // has had the processor the most (a covered board is polled without pause).
@@ -565,13 +568,28 @@ pid_t main_thread(pid_t pid)
    return busiest;
 }
 
-// Bursts: a process that takes one core from the game's main thread in
-// bursts of 15 to 150 ms, a few milliseconds apart, as other programs on
-// a busy machine do; the game's other threads are free to run elsewhere.
-// The process runs at a real-time priority where the system allows it;
-// elsewhere the main thread is left only the time that nothing else wants.
+// drawing_threads: Wine's threads that draw for the game (its Direct3D
+// command streams), which the main thread waits on as it copies its
+// picture to the window.
+std::vector<pid_t> drawing_threads(pid_t pid)
+{
+   std::vector<pid_t> threads;
+   std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+   for (const auto &task : fs::directory_iterator(tasks)) {
+      if (read_file(task.path().string() + "/comm") == "wined3d_cs\n")
+         threads.push_back(std::stoi(task.path().filename().string()));
+   }
+   return threads;
+}
+
+// Bursts: a process that takes one core from some of the game's threads
+// in bursts of 15 to 150 ms, a few milliseconds apart, as other programs
+// on a busy machine do; the game's other threads are free to run
+// elsewhere. The process runs at a real-time priority where the system
+// allows it; elsewhere the threads are left only the time that nothing
+// else wants.
 struct Bursts {
-   explicit Bursts(pid_t thread)
+   explicit Bursts(const std::vector<pid_t> &threads)
    {
       cpu_set_t all;
       sched_getaffinity(0, sizeof all, &all);
@@ -582,7 +600,8 @@ struct Bursts {
       cpu_set_t one;
       CPU_ZERO(&one);
       CPU_SET(core, &one);
-      EXPECT_EQ(sched_setaffinity(thread, sizeof one, &one), 0) << "the main thread not pinned";
+      for (pid_t thread : threads)
+         EXPECT_EQ(sched_setaffinity(thread, sizeof one, &one), 0) << "thread " << thread << " not pinned";
       int ready[2];
       EXPECT_EQ(pipe(ready), 0);
       pid = fork();
@@ -609,7 +628,8 @@ struct Bursts {
       close(ready[1]);
       if (!real_time) {
          sched_param none = {};
-         EXPECT_EQ(sched_setscheduler(thread, SCHED_IDLE, &none), 0);
+         for (pid_t thread : threads)
+            EXPECT_EQ(sched_setscheduler(thread, SCHED_IDLE, &none), 0);
       }
    }
    ~Bursts()
@@ -632,10 +652,34 @@ TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
    game.start_play(model);
    ASSERT_FALSE(HasFatalFailure());
    {
-      Bursts bursts(main_thread(game.run->pid));
+      Bursts bursts({main_thread(game.run->pid)});
       ASSERT_FALSE(HasFailure());
       give_clicks(game, model, STARVED_PACE, SPREAD_CELLS);
       game.expect_screen(frame_of(model, false), "every click flagged its cell, the game held off",
+                         STARVED_MS);
+   }
+   game.quit_with_escape();
+}
+
+// Copying its picture to the window, the main thread waits for Wine's
+// drawing thread, spinning on the processor and reading no input: held
+// off its core, that thread keeps the main thread spinning for as long.
+// That running is not the game's reading, and every click must still be
+// paired with its cell.
+TEST(WineStarved, EveryClickIsPairedWithItsCellWhileWinesDrawingIsHeldOff)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(HasFatalFailure());
+   std::vector<pid_t> drawing = drawing_threads(game.run->pid);
+   ASSERT_FALSE(drawing.empty()) << "no drawing thread of Wine's found";
+   {
+      Bursts bursts(drawing);
+      ASSERT_FALSE(HasFailure());
+      give_clicks(game, model, QUICK_STARVED_PACE, SPREAD_CELLS);
+      game.expect_screen(frame_of(model, false), "every click flagged its cell, Wine's drawing held off",
                          STARVED_MS);
    }
    game.quit_with_escape();
