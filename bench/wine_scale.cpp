@@ -1,10 +1,11 @@
 // wine_scale.cpp: what a Windows player at 200 % waits for, beside one at
 // 100 %: the Windows game's window at twice the board's size, each pixel a
 // 2 x 2 block, against the same game at its own size, under Wine at a
-// resolution of 192 (LogPixels) on one 16-bit Xvfb. Click to picture and
-// start to the whole first picture, the two sizes in turns so that a slow
-// spell of the machine hits both.
-// Usage: wine_scale_bench [clicks] [starts]
+// resolution of 192 (LogPixels), each in a prefix of its own on a 16-bit
+// Xvfb of its own. Click to picture with both games running, a click on
+// one and then on the other, so that a busy spell of the machine hits
+// both alike; and start to the whole first picture, in turns.
+// Usage: wine_scale_bench [clicks, at most 400] [starts]
 
 #include <unistd.h>
 
@@ -28,16 +29,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int BOARD = 400;
+constexpr int CELLS = 400;  // a cell flagged twice would show nothing new
 constexpr int SCREEN_SIDE = 1000;  // holds the 2 x window with its frame
 constexpr int DESKTOP_SCALE = 2;   // what LogPixels 192 gives
-constexpr int ROUNDS = 4;          // games at each size, in turns
 constexpr int PHASES_US = 10000;   // the library's input tick, which a hand's click meets anywhere
 constexpr int START_MS = 120000;
 constexpr int POLL_US = 2000;      // a start takes seconds: leave Wine the cores
 
 struct Size {
    int scale;
+   WinePrefix prefix;
    std::string exe;  // in the prefix, with its allegro.cfg
+   XServer x;
    std::vector<double> start_ms, latency_ms;
    long peak_kib = 0;
    int origin() const { return (SCREEN_SIDE - BOARD * scale) / 2; }  // centred, no frame
@@ -109,13 +112,12 @@ void end_run(const XServer &x, std::unique_ptr<GameRun> &run)
    XSync(x.display, False);
 }
 
-// play: a game at the size into its board, then right clicks.
-void play(const WinePrefix &prefix, const XServer &x, Size &size, int clicks, std::mt19937 &phase)
+// into_play: the game at the size started and brought to its board.
+void into_play(Size &size, std::unique_ptr<GameRun> &run)
 {
-   Display *d = x.display;
+   Display *d = size.x.display;
    const int o = size.origin(), k = size.scale;
-   std::unique_ptr<GameRun> run;
-   first_picture(prefix, x, size, run);
+   first_picture(size.prefix, size.x, size, run);
    move_pointer(d, o + BOARD * k - 1, o + BOARD * k - 1);
    usleep(500000);  // the title's whole picture, not only its first pixels
    focus_window(d, game_window(d, k));
@@ -124,14 +126,16 @@ void play(const WinePrefix &prefix, const XServer &x, Size &size, int clicks, st
       fprintf(stderr, "the game at scale %d did not leave its title\n", k);
       exit(1);
    }
-   for (int i = 0; i < clicks; i++) {
-      double ms = flag_latency(d, i, o, o, k,
-                               std::uniform_int_distribution<unsigned>(0, PHASES_US - 1)(phase));
-      if (ms >= 0)
-         size.latency_ms.push_back(ms);
-   }
-   size.peak_kib = std::max(size.peak_kib, peak_kib(run->pid));
-   end_run(x, run);
+}
+
+// click: a right click on the i-th cell of the game at the size, from
+// rest, at a random phase of the library's tick.
+void click(Size &size, int i, std::mt19937 &phase)
+{
+   double ms = flag_latency(size.x.display, i, size.origin(), size.origin(), size.scale,
+                            std::uniform_int_distribution<unsigned>(0, PHASES_US - 1)(phase));
+   if (ms >= 0)
+      size.latency_ms.push_back(ms);
 }
 
 // ignore_gone_windows: Wine makes and destroys windows of its own while a
@@ -150,29 +154,42 @@ int ignore_gone_windows(Display *, XErrorEvent *e)
 int main(int argc, char **argv)
 {
    XSetErrorHandler(ignore_gone_windows);
-   int clicks = argc > 1 ? atoi(argv[1]) : 100;
+   int clicks = std::min(argc > 1 ? atoi(argv[1]) : 200, CELLS);
    int starts = argc > 2 ? atoi(argv[2]) : 10;
-   WinePrefix prefix;
-   if (prefix.run({WINE_PATH, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
-                   "/t", "REG_DWORD", "/d", "192", "/f"},
-                  60000) != 0) {
-      fprintf(stderr, "Wine's resolution could not be set\n");
-      return 1;
+   const std::string screen = std::to_string(SCREEN_SIDE) + "x" + std::to_string(SCREEN_SIDE);
+   // Each game on a server and a running prefix of its own, as on a
+   // desktop where Windows is up.
+   Size one{1, {}, {}, XServer(16, screen), {}, {}, 0};
+   Size two{DESKTOP_SCALE, {}, {}, XServer(16, screen), {}, {}, 0};
+   for (Size *size : {&one, &two}) {
+      if (size->prefix.run({WINE_PATH, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v",
+                            "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f"},
+                           60000) != 0) {
+         fprintf(stderr, "Wine's resolution could not be set\n");
+         return 1;
+      }
+      size->exe = install(size->prefix, size->scale);
    }
-   Size one = {1, install(prefix, 1), {}, {}}, two = {DESKTOP_SCALE, install(prefix, 2), {}, {}};
-   // One server and one running prefix for every game, as on a desktop
-   // where Windows is up.
-   XServer x(16, std::to_string(SCREEN_SIDE) + "x" + std::to_string(SCREEN_SIDE));
    std::mt19937 phase(1);
-   for (int r = 0; r < ROUNDS; r++) {
-      play(prefix, x, one, clicks / ROUNDS, phase);
-      play(prefix, x, two, clicks / ROUNDS, phase);
+   {
+      std::unique_ptr<GameRun> run_one, run_two;
+      into_play(one, run_one);
+      into_play(two, run_two);
+      // The same cell on each, the one that goes first taking turns.
+      for (int i = 0; i < clicks; i++) {
+         click(i % 2 ? one : two, i, phase);
+         click(i % 2 ? two : one, i, phase);
+      }
+      one.peak_kib = peak_kib(run_one->pid);
+      two.peak_kib = peak_kib(run_two->pid);
+      end_run(one.x, run_one);
+      end_run(two.x, run_two);
    }
    for (int i = 0; i < starts; i++)
       for (Size *size : {&one, &two}) {
          std::unique_ptr<GameRun> run;
-         size->start_ms.push_back(first_picture(prefix, x, *size, run));
-         end_run(x, run);
+         size->start_ms.push_back(first_picture(size->prefix, size->x, *size, run));
+         end_run(size->x, run);
       }
 
    print_table_head({"figure under Wine", "k = 1", "k = 2", "k = 2 less k = 1"});
@@ -187,6 +204,6 @@ int main(int argc, char **argv)
        percentile(two.start_ms, 0.5));
    row("peak resident memory (KiB)", double(one.peak_kib), double(two.peak_kib));
    printf("\nclicks measured: k = 1 %zu, k = 2 %zu of %d; starts: %d of each\n",
-          one.latency_ms.size(), two.latency_ms.size(), clicks / ROUNDS * ROUNDS, starts);
+          one.latency_ms.size(), two.latency_ms.size(), clicks, starts);
    return 0;
 }
