@@ -441,7 +441,8 @@ TEST(Scale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
          XSync(d, False);
          point(PARK, PARK);
          model.other(c.x, c.y);
-         expect_blocks(d, ox, oy, k, frame_of(model, false), expanded, "the flags after a right click");
+         expect_blocks(d, ox, oy, k, frame_of(model, false), expanded,
+                       "the flags after a right click");
       }
       // Another client's window over the board and gone again: the game's
       // window draws back all that it uncovers.
@@ -452,7 +453,9 @@ TEST(Scale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
       XChangeWindowAttributes(desk.other, cover, CWOverrideRedirect, &over);
       XMapRaised(desk.other, cover);
       XSync(desk.other, False);
-      EXPECT_TRUE(wait_for([&] { return block_mismatches(d, ox, oy, k, frame_of(model, false), expanded) > 0; }))
+      EXPECT_TRUE(wait_for([&] {
+         return block_mismatches(d, ox, oy, k, frame_of(model, false), expanded) > 0;
+      }))
          << "the other window never showed over the board";
       XDestroyWindow(desk.other, cover);
       XSync(desk.other, False);

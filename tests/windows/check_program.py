@@ -112,8 +112,9 @@ class Program(unittest.TestCase):
                                     self.exe], check=True, capture_output=True).stdout
         self.assertTrue(manifests, "no manifest as resource 1 of type 24")
         root = ElementTree.fromstring(manifests)
+        names = ("}dpiAware", "}dpiAwareness")
         settings = {element.tag.split("}")[-1]: (element.text or "").strip()
-                    for element in root.iter() if element.tag.endswith(("}dpiAware", "}dpiAwareness"))}
+                    for element in root.iter() if element.tag.endswith(names)}
         self.assertEqual(settings.get("dpiAwareness"), "PerMonitorV2,PerMonitor")
         self.assertEqual(settings.get("dpiAware"), "true/pm")
 
