@@ -767,6 +767,25 @@ TEST(WineScale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
    }
 }
 
+// The window's monitor taking another resolution, as when the window moves
+// to another monitor: the window takes each new scale, 1 at 96 dpi, 2 at
+// 192 and, on a screen that holds only twice the board, at 288, and the
+// pointer that position_mouse() puts lands in its pixel's block.
+TEST(WineScale, TheWindowTakesTheScaleOfItsMonitorsNewResolution)
+{
+   WinePrefix prefix;
+   ASSERT_EQ(prefix.run({WINE_PATH, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v",
+                         "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f"},
+                        60000),
+             0);
+   XServer server(16, "1000x1000");
+   GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_DPI_CHANGE);
+   EXPECT_EQ(run.wait_status(START_MS), 0)
+      << "0: every scale taken; 3: not 2 at the start; 4 and on: not the scale of the change "
+         "counted from 4; Wine said:\n"
+      << run.error_output();
+}
+
 // thread_names: the names of a process's threads, as the host's tools show them.
 std::vector<std::string> thread_names(pid_t pid)
 {
