@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -48,8 +49,11 @@ BrowserRun::~BrowserRun()
       fputs("quit\n", to);
       fclose(to);
    }
+   // browser.mjs ends once its browser has closed; one that hangs is killed
+   constexpr auto CLOSE_TIME = std::chrono::seconds(10);
+   const auto until = std::chrono::steady_clock::now() + CLOSE_TIME;
    int status;
-   for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; i++)
+   while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until)
       usleep(100000);
    if (waitpid(pid, &status, WNOHANG) == 0) {
       kill(pid, SIGKILL);

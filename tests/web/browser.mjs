@@ -22,11 +22,16 @@
 //   text SELECTOR              the element's text, or "hidden"
 //   button SELECTOR            a left click on the element, as a player's
 //   scale                      CSS pixels per game pixel, and the canvas box
-//   away MS                    the window minimized so long, then back (Chromium)
+//   away MS                    the window minimized so long, and until the page has
+//                              heard that it lost the focus or the screen, then back
+//                              (Chromium)
 //   phone upright|sideways     a 390 x 844 touch screen at 3 device pixels a CSS pixel
 //   touch X Y / lift           a finger down on the pixel, and up again
 //   slide X Y                  the finger on to the pixel
 //   after MS                   the page's own timers due within MS from now have run
+//   frames N                   the page has drawn N more frames
+//   keys                       each key the page has been given: CODE:kept where it kept
+//                              the key from the browser, NAME:left where it left it
 //   offline on|off             the browser without a network, or with it again
 //   reload                     the page loaded again
 //   width                      how wide the page is, in CSS pixels
@@ -217,6 +222,13 @@ async function newPage() {
   tab.on('console', (m) => process.stderr.write(`page: ${m.text()}\n`));
   tab.on('pageerror', (e) => process.stderr.write(`page error: ${e.message}\n`));
   tab.on('load', () => { loads++; });
+  // Every key the page is given, kept to tell later whether the page
+  // kept it from the browser: its own handlers have all run by then.
+  await tab.evaluateOnNewDocument(() => {
+    const given = [];
+    Object.defineProperty(window, 'quarryfuseKeysGiven', {value: given});
+    window.addEventListener('keydown', (event) => given.push(event));
+  });
   return tab;
 }
 
@@ -330,6 +342,18 @@ const commands = {
     await page.evaluate((ms) => new Promise((resolve) => setTimeout(resolve, ms)), Number(ms));
     return '';
   },
+  // frames: the page's own animation frames, so many of them.
+  async frames(n) {
+    await page.evaluate((n) => new Promise((resolve) => {
+      const next = (left) => (left ? requestAnimationFrame(() => next(left - 1)) : resolve());
+      next(n);
+    }), Number(n));
+    return '';
+  },
+  async keys() {
+    return page.evaluate(() => window.quarryfuseKeysGiven
+      .map((event) => `${event.code}:${event.defaultPrevented ? 'kept' : 'left'}`).join(' '));
+  },
   async lift() {
     await finger.end();
     finger = null;
@@ -376,8 +400,16 @@ const commands = {
   async away(ms) {
     const session = await page.createCDPSession();
     const {windowId} = await session.send('Browser.getWindowForTarget');
+    // the page's own account of having lost the focus or the screen, which
+    // is what lets its buttons go
+    await page.evaluate(() => {
+      window.quarryfuseLeft = new Promise((resolve) => {
+        window.addEventListener('blur', resolve, {once: true});
+        document.addEventListener('visibilitychange', () => { if (document.hidden) resolve(); });
+      });
+    });
     await session.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'minimized'}});
-    await sleep(Number(ms));
+    await Promise.all([sleep(Number(ms)), page.evaluate(() => window.quarryfuseLeft)]);
     await session.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'normal'}});
     return '';
   },
@@ -578,7 +610,8 @@ const commands = {
         } catch (e) {
           // refused at once
         }
-        await new Promise((resolve) => setTimeout(resolve, 200));
+        // a timer of the same delay, set after it, runs after it
+        await new Promise((resolve) => setTimeout(resolve, 0));
         tried.push(ran('timer') ? 'string=allowed' : 'string=refused');
         const away = document.createElement('script');
         away.src = elsewhere + 'script.js';

@@ -567,7 +567,7 @@ TEST_P(WebPhone, TheBoardFillsTheScreenCrispAndTouchPlaysIt)
    browser->command("slide " + at(11, 10));
    browser->command("lift");
    finger_x += 20;
-   usleep(700000);  // past the long press: no flag either
+   browser->command("after 600");  // past the long press: no flag either
    expect_screen(frame_of(model, false), "nothing after a slide", under_pointer());
 
    // Where a finger lifts decides, as with the mouse: one that slides away
@@ -575,7 +575,7 @@ TEST_P(WebPhone, TheBoardFillsTheScreenCrispAndTouchPlaysIt)
    // then back and lifted, it flags.
    touch(5, 19);
    browser->command("slide " + at(6, 19));
-   usleep(700000);
+   browser->command("after 600");
    browser->command("slide " + at(5, 19));
    browser->command("lift");
    model.other(5, 19);
@@ -839,10 +839,22 @@ TEST_F(WebPlay, DuringPlayTheBrowsersKeysAreTheBrowsers)
    start_play();
    browser->command("tall");
    move_pointer(x.display, 20, 550);  // in the window, beside the board
-   for (const char *key : {"space", "Down", "Next", "End"}) {
-      hold_key(x.display, key);
-      usleep(300000);
-      EXPECT_EQ(browser->command("scrolled"), "0") << key << " scrolled the page";
+   // Each key as the page tells it, once it has come, and the page's
+   // rendering twice more, by when a scroll it started shows.
+   const struct {
+      const char *keysym, *page;
+   } keys[] = {{"space", "Space"}, {"Down", "ArrowDown"}, {"Next", "PageDown"}, {"End", "End"}};
+   std::string given = browser->command("keys");  // the Enter that started play
+   for (const auto &key : keys) {
+      hold_key(x.display, key.keysym);
+      std::string now;
+      EXPECT_TRUE(wait_for([&] { return (now = browser->command("keys")).size() > given.size(); },
+                           PICTURE_MS)) << key.keysym << " did not reach the page";
+      EXPECT_EQ(now.substr(std::min(given.size(), now.size())), std::string(" ") + key.page + ":kept")
+         << key.keysym << " as the page was given it";
+      given = now;
+      browser->command("frames 2");
+      EXPECT_EQ(browser->command("scrolled"), "0") << key.keysym << " scrolled the page";
    }
    int before = std::stoi(browser->command("inner"));
    hold_key(x.display, "F11");

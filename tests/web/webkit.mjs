@@ -19,7 +19,8 @@ const DRIVER = '/usr/bin/WebKitWebDriver';
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';  // WebDriver's element key
 const WINDOW = {width: 800, height: 640};               // holds the board at one CSS pixel a pixel
-const READY_MS = 20000;
+const READY_MS = 60000;   // bounds the waits for the driver and for the first picture
+const POLL_MS = 100;
 
 // WebDriver's code points for the keys the tests name as puppeteer does.
 const KEYS = {Enter: '\uE007', Escape: '\uE00C', Space: ' ', ArrowLeft: '\uE012', ArrowRight: '\uE014'};
@@ -57,15 +58,15 @@ export async function webkitCommands(browserName, {serve, sleep, grabFile}) {
   }
 
   let session = '';
-  for (let waited = 0; !session; waited += 100) {
+  for (const until = Date.now() + READY_MS; !session;) {
     try {
       session = (await call('POST', '/session', {capabilities: {alwaysMatch: {
         browserName: 'MiniBrowser',
         'webkitgtk:browserOptions': {binary: MINIBROWSER, args: ['--automation']}}}})).sessionId;
-    } catch (error) {
-      if (waited > READY_MS)
+    } catch (error) {  // the driver not up yet
+      if (Date.now() > until)
         throw error;
-      await sleep(100);
+      await sleep(POLL_MS);
     }
   }
   const on = (path) => `/session/${session}${path}`;
@@ -80,14 +81,14 @@ export async function webkitCommands(browserName, {serve, sleep, grabFile}) {
 
   // canvas: the canvas's element, once the game has shown a picture in it.
   async function canvas() {
-    for (let waited = 0; ; waited += 100) {
+    for (const until = Date.now() + READY_MS; ;) {
       const shown = await run('const c = document.getElementById("screen"); return !!c && !c.hidden;')
         .catch(() => false);  // the page may be loading again
       if (shown)
         return element('#screen');
-      if (waited > READY_MS)
+      if (Date.now() > until)
         throw new Error('no picture in the canvas');
-      await sleep(100);
+      await sleep(POLL_MS);
     }
   }
 

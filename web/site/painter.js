@@ -113,13 +113,35 @@ const nextFrame = self.requestAnimationFrame ? (f) => requestAnimationFrame(f) :
 // lets the canvas show what was painted. A browser that cannot wait
 // without blocking the worker (a blocked worker never shows its canvas)
 // looks once every animation frame.
+//
+// WebKit on a busy machine now and then leaves a wait unanswered though
+// the count has moved and the library has woken it, until the worker has
+// some other task to run, and the painter has none: the screen would stay
+// on one picture for good. So while it waits the painter also looks at
+// every animation frame, and the first to see the count move paints; the
+// other finds a newer wait begun and stops.
+let waits = 0;  // the waits begun so far
+
 function watch() {
   const frame = paint();
   const wait = Atomics.waitAsync ? Atomics.waitAsync(words, screen + SCREEN_FRAME, frame) : null;
-  if (wait && wait.async)
-    wait.value.then(watch);
-  else
+  if (!wait || !wait.async) {
     nextFrame(watch);
+    return;
+  }
+  const mine = ++waits;
+  wait.value.then(() => {
+    if (mine === waits)
+      watch();
+  });
+  nextFrame(function look() {
+    if (mine !== waits)
+      return;
+    if (Atomics.load(heap, screen + SCREEN_FRAME) !== frame)
+      watch();
+    else
+      nextFrame(look);
+  });
 }
 
 onmessage = (event) => {
