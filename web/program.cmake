@@ -61,6 +61,12 @@ add_custom_command(OUTPUT ${layout_check}.checked
   VERBATIM)
 add_custom_target(web_shared_layout DEPENDS ${layout_check}.checked)
 
+# The game counts its polls for the library's input thread (polls.cpp):
+# its calls to play_pass, by its C++ name, and to keypressed go through
+# the counting ones.
+target_sources(quarryfuse PRIVATE ${CMAKE_SOURCE_DIR}/web/polls.cpp)
+target_link_options(quarryfuse PRIVATE -Wl,--wrap=_Z9play_passv -Wl,--wrap=keypressed)
+
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(OPTIPNG optipng REQUIRED)
 set(QUARRYFUSE_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the site is assembled")

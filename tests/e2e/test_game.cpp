@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "board.h"
+#include "bursts.h"
 #include "model.h"
 #include "pressrule.h"
 #include "reference.h"
@@ -744,64 +745,6 @@ struct Hand {
       button(b, false);
    }
    static constexpr int GLIDE_STEP_US = 8000, HOLD_US = 30000;
-};
-
-// A busy real-time process on one core, in bursts of 15 to 150 ms: what it
-// holds off that core is held off the processor the while.
-struct Bursts {
-   pid_t pid = -1;
-   int core = -1;
-   bool started = false;
-   Bursts()
-   {
-      cpu_set_t ours;
-      sched_getaffinity(0, sizeof ours, &ours);
-      for (int c = 0; c < CPU_SETSIZE; c++)
-         if (CPU_ISSET(c, &ours))
-            core = c;
-      int ready[2];
-      if (pipe(ready) != 0)
-         return;
-      pid = fork();
-      if (pid == 0) {
-         cpu_set_t one;
-         CPU_ZERO(&one);
-         CPU_SET(core, &one);
-         sched_param fifo{};
-         fifo.sched_priority = 1;
-         char ok = sched_setaffinity(0, sizeof one, &one) == 0 &&
-                   sched_setscheduler(0, SCHED_FIFO, &fifo) == 0;
-         if (write(ready[1], &ok, 1) != 1 || !ok)
-            _exit(1);
-         const int bursts_ms[] = {15, 150, 30, 80};
-         for (int i = 0;; i++) {
-            auto until = std::chrono::steady_clock::now() +
-                         std::chrono::milliseconds(bursts_ms[i % 4]);
-            while (std::chrono::steady_clock::now() < until) {
-            }
-            usleep(25000);
-         }
-      }
-      close(ready[1]);
-      char ok = 0;
-      started = pid > 0 && read(ready[0], &ok, 1) == 1 && ok;
-      close(ready[0]);
-   }
-   ~Bursts()
-   {
-      if (pid > 0) {
-         kill(pid, SIGKILL);
-         waitpid(pid, nullptr, 0);
-      }
-   }
-   // hold: puts one thread of another process on the bursts' core alone.
-   bool hold(pid_t thread) const
-   {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(core, &one);
-      return sched_setaffinity(thread, sizeof one, &one) == 0;
-   }
 };
 
 // Twenty quick clicks, each drifting a pixel in its hold: every one flags

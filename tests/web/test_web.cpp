@@ -9,16 +9,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "board.h"
+#include "bursts.h"
 #include "browser.h"
 #include "model.h"
 #include "reference.h"
@@ -373,6 +378,115 @@ INSTANTIATE_TEST_SUITE_P(Browsers, WebHand, ::testing::Values("chromium", "firef
                             std::string name = row.param;
                             return name == "webkit" ? "webkit_as_safari" : name;
                          });
+
+// game_thread: the thread of the browser's page that runs the game's
+// polling, found under the browser started from root: of the page's
+// worker threads (Chromium names them DedicatedWorker, Firefox DOM
+// Worker), the one that has had the processor the most, since a covered
+// board is polled without pause; -1 if there is none.
+pid_t game_thread(pid_t root)
+{
+   namespace fs = std::filesystem;
+   auto fields = [](const std::string &path) {
+      std::ifstream in(path);
+      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<std::string> after_name;  // from the state, field 3, on
+      size_t name_end = stat.rfind(')');
+      if (name_end == std::string::npos)  // not a process, or one gone
+         return after_name;
+      std::istringstream words(stat.substr(name_end + 1));
+      for (std::string w; words >> w;)
+         after_name.push_back(w);
+      return after_name;
+   };
+   std::map<pid_t, pid_t> parent;
+   for (const auto &entry : fs::directory_iterator("/proc")) {
+      pid_t pid = std::atoi(entry.path().filename().c_str());
+      if (pid <= 0)  // not a process
+         continue;
+      std::vector<std::string> f = fields(entry.path().string() + "/stat");
+      if (f.size() > 1)
+         parent[pid] = std::stoi(f[1]);
+   }
+   pid_t busiest = -1;
+   long most = -1;
+   for (const auto &process : parent) {
+      pid_t pid = process.first, p = pid;
+      while (p > 1 && p != root)
+         p = parent.count(p) ? parent[p] : 0;
+      if (p != root)
+         continue;
+      std::error_code gone;
+      for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", gone)) {
+         std::ifstream comm(task.path().string() + "/comm");
+         std::string name;
+         std::getline(comm, name);
+         std::vector<std::string> f = fields(task.path().string() + "/stat");
+         if ((name != "DedicatedWorker" && name != "DOM Worker") || f.size() < 13)
+            continue;
+         long ran = std::stol(f[11]) + std::stol(f[12]);  // utime and stime
+         if (ran > most) {
+            most = ran;
+            busiest = std::stoi(task.path().filename().string());
+         }
+      }
+   }
+   return busiest;
+}
+
+// The game's thread alone held off the processor as clicks and taps come
+// (pinned to a core that a busy real-time process takes in bursts of 15 to
+// 150 ms; the page and the library's input thread left free): each held
+// click and each tap, press and release given together, still flags the
+// cell it was made on, and nothing else.
+class WebStarved : public WebQuick {};
+
+TEST_P(WebStarved, AGameHeldOffTheProcessorPairsEveryClickAndSeesEveryTap)
+{
+   constexpr int CLICKS = 24;
+   // cells spread over the board, every one but the parked pointer's
+   auto cell_of = [](int n) { return (n * 53 + 11) % (CELL_COUNT - 1); };
+   start_play();
+   if (HasFatalFailure())
+      return;
+   Bursts bursts;
+   if (!bursts.started)
+      GTEST_SKIP() << "no real-time process can be started here (needs root)";
+   pid_t game = game_thread(browser->pid);
+   ASSERT_GT(game, 0) << "no worker thread of the page found";
+   ASSERT_TRUE(bursts.hold(game));
+   for (int n = 0; n < CLICKS; n++) {
+      int cell = cell_of(n);
+      int cx = cell % BOARD_SIZE, cy = cell / BOARD_SIZE;
+      if (n % 2 == 0)
+         click(cx, cy, "right");
+      else
+         burst(on(cx, cy) + ", down right, up right, " + on(PARK / 20, PARK / 20));
+      model.other(cx, cy);
+   }
+   park();
+   expect_screen(frame_of(model, false), "held clicks and taps on a game held off the processor",
+                 PARKED, 10000);
+   if (!HasFailure())
+      return;
+   // which clicks were lost, held ones (even) and taps (odd)
+   Grab shown = browser->grab();
+   Frame want = frame_of(model, false);
+   std::string lost;
+   for (int n = 0; n < CLICKS; n++) {
+      int cell = cell_of(n);
+      int wrong = 0;
+      for (int y = cell / BOARD_SIZE * 20; y < cell / BOARD_SIZE * 20 + 20; y++)
+         for (int x = cell % BOARD_SIZE * 20; x < cell % BOARD_SIZE * 20 + 20; x++)
+            wrong += !same(fields(want[y * FRAME_SIDE + x]), shown.at(x, y));
+      if (wrong > 0)
+         lost += std::string(n % 2 ? " tap " : " held ") + std::to_string(n);
+   }
+   ADD_FAILURE() << "clicks not shown:" << lost;
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebStarved, ::testing::Values("chromium", "firefox"),
+                         [](const auto &row) { return std::string(row.param); });
 
 // A host that sends no isolation header: the site's service worker makes
 // the page isolated, and the game plays.

@@ -100,10 +100,32 @@ static unsigned int offered_head = 0;
 static unsigned int offered_pointer = WEB_NO_POINTER;
 
 /* A browser tells no thread's processor time, and the program's thread
- * polls key[] and mouse_b without calling into the library, so nothing
- * tells how far it has run: the rule's clock gives the wall's time as its
- * progress too, and a change is seen once that much wall time has passed.
- * performance.now(), which the clock reads, moves in steps: 20
+ * polls key[] and mouse_b without calling into the library, so the rule
+ * cannot measure its progress in processor time. A program linked to
+ * count its polls (the game: web/polls.cpp) bumps _web_program_polls as
+ * each begins, and its progress is the polls it has made since the last
+ * hand-over: a poll counts once the next has begun, so it has ended, and
+ * only if it began after the hand-over, so it read what was handed over.
+ * The rule reads its clock before it hands a change over, and a poll may
+ * begin in between; the polls begun by the end of each hand-over are
+ * therefore passed over (see _web_drain_input). One such poll is what the
+ * rule waits for: its progress is POLL_US a poll, and "seen" one poll.
+ * POLL_US is also how soon the rule looks again while a change waits: a
+ * tap's release waits that long, and a starved program's input thread
+ * wakes that often. A program linked without the count (a bench's floor)
+ * has the wall's time as its progress, and PRESS_SEEN_US. */
+#define POLL_US         250
+extern unsigned long long _web_program_polls __attribute__((weak));
+
+/* polls up to this number were counted as progress or passed over, and
+ * the progress counted so far */
+static unsigned long long polls_done = 0;
+static PRESS_TIME polls_progress = 0;
+
+/* whether the rule handed something over in the call under way */
+static int handed = FALSE;
+
+/* performance.now(), which the wall's clock reads, moves in steps: 20
  * microseconds in Firefox, 5 in Chromium, on an isolated page (the only
  * kind the game runs on). */
 #define CLOCK_STEP_US   20
@@ -119,6 +141,7 @@ static PRESS_TIME press_due = -1;
  */
 static void hand_key(int key, int down, int word)
 {
+   handed = TRUE;
    if (_web_key_handler)
       _web_key_handler(down, key, word);
 }
@@ -127,6 +150,7 @@ static void hand_key(int key, int down, int word)
 
 static void hand_mouse(int x, int y, int buttons)
 {
+   handed = TRUE;
    if (_web_mouse_handler)
       _web_mouse_handler(x, y, buttons);
 }
@@ -144,11 +168,45 @@ static PRESS_TIME wall_us(void)
 
 
 /* press_clock:
- *  The rule's clock: the wall's time for both (see CLOCK_STEP_US).
+ *  The rule's clock: the wall's time, and the program's polls counted
+ *  since the last hand-over as its progress (see POLL_US).
  */
 static void press_clock(PRESS_TIME *wall, PRESS_TIME *progress)
 {
-   *wall = *progress = wall_us();
+   unsigned long long begun;
+
+   *wall = wall_us();
+   if (!&_web_program_polls) {
+      *progress = *wall;
+      return;
+   }
+   begun = __atomic_load_n(&_web_program_polls, __ATOMIC_SEQ_CST);
+   if (begun > polls_done + 1) {
+      polls_progress += (PRESS_TIME)(begun - 1 - polls_done) * POLL_US;
+      polls_done = begun - 1;
+   }
+   *progress = polls_progress;
+}
+
+
+
+/* pass_over_polls:
+ *  After a hand-over: the polls begun so far may have read what was there
+ *  before it, and do not count. The fence keeps the hand-over's writes
+ *  before the look at the count, as the program's count comes before its
+ *  reads.
+ */
+static void pass_over_polls(void)
+{
+   unsigned long long begun;
+
+   if (!handed || !&_web_program_polls)
+      return;
+   handed = FALSE;
+   __atomic_thread_fence(__ATOMIC_SEQ_CST);
+   begun = __atomic_load_n(&_web_program_polls, __ATOMIC_SEQ_CST);
+   if (begun > polls_done)
+      polls_done = begun;
 }
 
 
@@ -199,7 +257,11 @@ static int web_sysdrv_init(void)
    /* Input that came before the library started is not the game's. */
    offered_head = __atomic_load_n(&_web_input.head, __ATOMIC_ACQUIRE);
    __atomic_store_n(&_web_input.tail, offered_head, __ATOMIC_RELEASE);
-   _press_start(hand_key, hand_mouse, press_clock, PRESS_SEEN_US + CLOCK_STEP_US);
+   handed = FALSE;
+   polls_done = &_web_program_polls ? __atomic_load_n(&_web_program_polls, __ATOMIC_SEQ_CST) : 0;
+   polls_progress = 0;
+   _press_start(hand_key, hand_mouse, press_clock,
+                &_web_program_polls ? POLL_US : PRESS_SEEN_US + CLOCK_STEP_US);
    press_due = -1;
 
    _unix_bg_rest = web_rest;
@@ -372,8 +434,11 @@ void _web_drain_input(void)
    int left = offer_ring();
    PRESS_TIME wait = _press_hand();
 
-   if (left && !offer_ring())
+   pass_over_polls();
+   if (left && !offer_ring()) {
       wait = _press_hand();
+      pass_over_polls();
+   }
    press_due = wait < 0 ? -1 : wall_us() + wait;
 }
 
