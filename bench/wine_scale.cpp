@@ -41,20 +41,9 @@ struct Size {
    WinePrefix prefix;
    std::string exe;  // in the prefix, with its allegro.cfg
    XServer x;
-   std::vector<double> start_ms, latency_ms;
-   long peak_kib = 0;
+   ScaleFigures figures;
    int origin() const { return (SCREEN_SIDE - BOARD * scale) / 2; }  // centred, no frame
 };
-
-long peak_kib(pid_t pid)
-{
-   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-   std::string line;
-   while (std::getline(status, line))
-      if (line.rfind("VmHWM:", 0) == 0)
-         return atol(line.c_str() + 6);
-   return -1;
-}
 
 // install: the game and our allegro.cfg in a folder of their own, the
 // player's scale = 1 added to it for the game at 1 x.
@@ -135,18 +124,7 @@ void click(Size &size, int i, std::mt19937 &phase)
    double ms = flag_latency(size.x.display, i, size.origin(), size.origin(), size.scale,
                             std::uniform_int_distribution<unsigned>(0, PHASES_US - 1)(phase));
    if (ms >= 0)
-      size.latency_ms.push_back(ms);
-}
-
-// ignore_gone_windows: Wine makes and destroys windows of its own while a
-// program starts; one may be gone between listing and reading it.
-int ignore_gone_windows(Display *, XErrorEvent *e)
-{
-   if (e->error_code != BadWindow && e->error_code != BadDrawable) {
-      fprintf(stderr, "X error %d\n", e->error_code);
-      exit(1);
-   }
-   return 0;
+      size.figures.latency_ms.push_back(ms);
 }
 
 }  // namespace
@@ -159,8 +137,8 @@ int main(int argc, char **argv)
    const std::string screen = std::to_string(SCREEN_SIDE) + "x" + std::to_string(SCREEN_SIDE);
    // Each game on a server and a running prefix of its own, as on a
    // desktop where Windows is up.
-   Size one{1, {}, {}, XServer(16, screen), {}, {}, 0};
-   Size two{DESKTOP_SCALE, {}, {}, XServer(16, screen), {}, {}, 0};
+   Size one{1, {}, {}, XServer(16, screen), {}};
+   Size two{DESKTOP_SCALE, {}, {}, XServer(16, screen), {}};
    for (Size *size : {&one, &two}) {
       if (size->prefix.run({WINE_PATH, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v",
                             "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f"},
@@ -180,30 +158,20 @@ int main(int argc, char **argv)
          click(i % 2 ? one : two, i, phase);
          click(i % 2 ? two : one, i, phase);
       }
-      one.peak_kib = peak_kib(run_one->pid);
-      two.peak_kib = peak_kib(run_two->pid);
+      one.figures.peak_kib = peak_kib(run_one->pid);
+      two.figures.peak_kib = peak_kib(run_two->pid);
       end_run(one.x, run_one);
       end_run(two.x, run_two);
    }
    for (int i = 0; i < starts; i++)
       for (Size *size : {&one, &two}) {
          std::unique_ptr<GameRun> run;
-         size->start_ms.push_back(first_picture(size->prefix, size->x, *size, run));
+         size->figures.start_ms.push_back(first_picture(size->prefix, size->x, *size, run));
          end_run(size->x, run);
       }
 
-   print_table_head({"figure under Wine", "k = 1", "k = 2", "k = 2 less k = 1"});
-   auto row = [](const char *name, double a, double b) {
-      printf("| %s | %.2f | %.2f | %+.2f |\n", name, a, b, b - a);
-   };
-   row("click to picture, median (ms)", percentile(one.latency_ms, 0.5),
-       percentile(two.latency_ms, 0.5));
-   row("click to picture, 95th percentile (ms)", percentile(one.latency_ms, 0.95),
-       percentile(two.latency_ms, 0.95));
-   row("start to the whole first picture, median (ms)", percentile(one.start_ms, 0.5),
-       percentile(two.start_ms, 0.5));
-   row("peak resident memory (KiB)", double(one.peak_kib), double(two.peak_kib));
+   print_scale_table("figure under Wine", one.figures, two.figures);
    printf("\nclicks measured: k = 1 %zu, k = 2 %zu of %d; starts: %d of each\n",
-          one.latency_ms.size(), two.latency_ms.size(), clicks, starts);
+          one.figures.latency_ms.size(), two.figures.latency_ms.size(), clicks, starts);
    return 0;
 }
