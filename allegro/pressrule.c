@@ -20,7 +20,7 @@ typedef struct CHANGE
 /* a moment of the rule's clock */
 typedef struct MOMENT
 {
-   PRESS_TIME wall, progress;
+   PRESS_TIME asleep, progress;
 } MOMENT;
 
 /* changes waiting their turn, from tail to head */
@@ -171,7 +171,7 @@ void _press_move(int x, int y)
 static int seen(MOMENT then)
 {
    PRESS_TIME run_left = seen_progress - (now.progress - then.progress);
-   PRESS_TIME sleep_left = PRESS_ASLEEP_US - (now.wall - then.wall);
+   PRESS_TIME sleep_left = PRESS_ASLEEP_US - (now.asleep - then.asleep);
    PRESS_TIME left = run_left < sleep_left ? run_left : sleep_left;
 
    if (left <= 0)
@@ -359,7 +359,7 @@ static void follow_moves(void)
 
 PRESS_TIME _press_hand(void)
 {
-   read_clock(&now.wall, &now.progress);
+   read_clock(&now.asleep, &now.progress);
    wait_left = -1;
    for (;;) {
       int handed = hand_line(&keys, &pointer, take_keyboard);

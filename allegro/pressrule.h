@@ -27,8 +27,9 @@
  *    over (not seen): the program never sees a key go down before a
  *    click that came first has ended; the pointer's moves never wait in
  *    line, the latest place is the one handed over;
- *  - a change counts as seen anyway once PRESS_ASLEEP_US of wall time has
- *    passed, for a program that sleeps between its passes;
+ *  - a change counts as seen anyway once the program has slept
+ *    PRESS_ASLEEP_US after it, for a program that sleeps between its
+ *    passes (where a port cannot tell its sleep, the wall's time);
  *  - nothing is dropped: a change that does not fit is refused, and the
  *    driver offers it again.
  *
@@ -49,7 +50,7 @@ extern "C" {
 
 /* a polling pass with a redraw takes well under a millisecond */
 #define PRESS_SEEN_US      1500      /* the program's progress in which it reads a change */
-#define PRESS_ASLEEP_US    250000    /* wall time after which a change counts as seen */
+#define PRESS_ASLEEP_US    250000    /* sleep after which a change counts as seen */
 #define PRESS_KEYS         512   /* key numbers a driver may use: 0 to PRESS_KEYS - 1 */
 #define PRESS_BUTTONS      3     /* buttons 0 to 2, bits 1, 2 and 4 of the handed state */
 #define PRESS_QUEUE        256   /* changes of each line waiting their turn */
@@ -61,10 +62,12 @@ typedef long long PRESS_TIME;    /* microseconds */
 typedef void (*PRESS_KEY_HANDLER)(int key, int down, int word);
 typedef void (*PRESS_MOUSE_HANDLER)(int x, int y, int buttons);
 
-/* the rule's clock: the wall's time and the polling program's progress,
- * each in microseconds from any fixed start; a platform that cannot tell
- * the program's progress gives the wall's time for both */
-typedef void (*PRESS_CLOCK)(PRESS_TIME *wall, PRESS_TIME *progress);
+/* the rule's clock: the time the polling program has slept and its
+ * progress, each in microseconds from any fixed start; a platform that
+ * cannot tell its sleep gives the wall's time for it (a program held off
+ * the processor, or waiting on another thread, then counts as asleep),
+ * and one that cannot tell its progress gives the wall's time for both */
+typedef void (*PRESS_CLOCK)(PRESS_TIME *asleep, PRESS_TIME *progress);
 
 /* _press_start: forgets everything and hands over through these from now;
  * seen is the progress in which the program reads a change: PRESS_SEEN_US,

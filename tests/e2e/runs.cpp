@@ -143,6 +143,22 @@ int differences(const Grab &g, const Frame &want, Box skip, std::string *first, 
    return wrong;
 }
 
+std::string wrong_cells(const Grab &g, const Frame &want, Box skip, ShownAs shown)
+{
+   const int side = FRAME_SIDE / Model::SIDE;
+   std::string cells;
+   for (int cy = 0; cy < Model::SIDE; cy++)
+      for (int cx = 0; cx < Model::SIDE; cx++) {
+         bool wrong = false;
+         for (int y = cy * side; y < (cy + 1) * side && !wrong; y++)
+            for (int x = cx * side; x < (cx + 1) * side && !wrong; x++)
+               wrong = !skip.holds(x, y) && !same(shown(want[y * FRAME_SIDE + x]), g.at(x, y));
+         if (wrong)
+            cells += (cells.empty() ? "" : " ") + std::to_string(cx) + "," + std::to_string(cy);
+      }
+   return cells;
+}
+
 int mismatches(const Grab &g, const Frame &want, ShownAs shown, std::string *first)
 {
    return differences(g, want, PARKED, first, shown);

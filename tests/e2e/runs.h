@@ -86,6 +86,10 @@ std::string wrong_pixel(int x, int y, Rgb8 seen, Rgb8 want);
 int differences(const Grab &g, const Frame &want, Box skip, std::string *first = nullptr,
                 ShownAs shown = fields);
 
+// wrong_cells: the cells, as "column,row", with a pixel of the grab that
+// differs from the frame outside the box; what a failure names first.
+std::string wrong_cells(const Grab &g, const Frame &want, Box skip, ShownAs shown = fields);
+
 // mismatches: the differences outside the pointer's corner.
 int mismatches(const Grab &g, const Frame &want, ShownAs shown, std::string *first = nullptr);
 

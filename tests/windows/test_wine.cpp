@@ -107,8 +107,10 @@ struct WineGame {
       if (wait_for([&] { return mismatches(want) == 0; }, timeout_ms))
          return;
       std::string first;
-      int wrong = mismatches(want, &first);
-      FAIL() << what << ": " << wrong << " pixels differ; first " << first;
+      Grab seen = grab_window(d, WINDOW_X, WINDOW_Y);
+      int wrong = differences(seen, want, PARKED, &first);
+      FAIL() << what << ": " << wrong << " pixels differ; first " << first
+             << "; the cells that differ: " << wrong_cells(seen, want, PARKED);
    }
 
    // point_at: the pointer over the pixel x, y of the window.
@@ -403,6 +405,45 @@ TEST(WineExit, EndsWhileTheWindowThreadIsHeld)
    GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_HELD_EXIT);
    EXPECT_EQ(run.wait_status(START_MS), 0) << "the program did not end; Wine said:\n"
                                            << run.error_output();
+}
+
+// A program held between its looks at the mouse by a wait of its own, not
+// asleep in the library's rest, as a game waits for Wine's drawing thread
+// on a busy machine: each tap given while it is held, for longer than a
+// sleeping program's changes wait, still shows it the press.
+TEST(WineStarved, ATapGivenWhileTheProgramIsHeldWaitingIsSeen)
+{
+   constexpr int TAPS = 3;
+   // Longer than the program's waits, so that each tap comes in a wait of
+   // its own: a player's pace, slowed down.
+   constexpr int TAP_PACE_MS = 2500;
+   WinePrefix prefix;
+   XServer server(16, SCREEN);
+   Display *d = server.display;
+   GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_HELD_TAP);
+   Window w = 0;
+   ASSERT_TRUE(wait_for([&] {
+      return (w = find_window(d, "held_tap", [](const XWindowAttributes &a) {
+                 return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
+              })) != 0;
+   }, START_MS)) << "no window; Wine said:\n" << run.error_output();
+   ASSERT_TRUE(focus_window(d, w));
+   auto white = [&] {
+      Grab g = grab_window(d, WINDOW_X, WINDOW_Y);
+      return same(g.at(FRAME_SIDE / 2, FRAME_SIDE / 2), fields({255, 255, 255}));
+   };
+   move_pointer(d, WINDOW_X + FRAME_SIDE / 2 - 40, WINDOW_Y + FRAME_SIDE / 2 - 40);
+   move_pointer(d, WINDOW_X + FRAME_SIDE / 2, WINDOW_Y + FRAME_SIDE / 2);
+   ASSERT_TRUE(wait_for(white, PICTURE_MS)) << "the program never saw the pointer";
+   for (int i = 0; i < TAPS; i++) {
+      XTestFakeButtonEvent(d, 3, True, CurrentTime);
+      XTestFakeButtonEvent(d, 3, False, CurrentTime);
+      XSync(d, False);
+      usleep(TAP_PACE_MS * 1000);
+   }
+   hold_key(d, "Escape", HOLD_MS);
+   EXPECT_EQ(run.wait_status(EXIT_MS), TAPS)
+      << "the program's status is the taps it saw, of " << TAPS << " (-1: it never saw Escape)";
 }
 
 // Presses and releases given together, as a touchpad's tap or a remote
