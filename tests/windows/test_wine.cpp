@@ -46,6 +46,7 @@ namespace {
 
 constexpr int START_MS = 60000;  // a first start in a fresh prefix takes seconds
 constexpr int PICTURE_MS = 10000;
+constexpr std::chrono::seconds FOCUS_AGAIN(1);  // a player's click on a window gone black
 constexpr int EXIT_MS = 20000;
 // A game held off the processor hands clicks over as it runs: each change
 // waits at most a quarter of a second for the one before it.
@@ -122,7 +123,7 @@ struct WineGame {
       Window w = 0;
       bool shown = wait_for([&] { return (w = find_game_window()) != 0; }, START_MS);
       if (shown)
-         expect_screen(title_frame(), "the title", START_MS);
+         expect_title(w);
       if (!shown || ::testing::Test::HasFatalFailure()) {
          ADD_FAILURE() << (shown ? "" : "no 400 x 400 window centred on the screen; ")
                        << "status " << run->wait_status(0) << ", Wine said:\n"
@@ -133,6 +134,30 @@ struct WineGame {
       ASSERT_TRUE(focus_window(d, w)) << "the window did not take the focus";
       hold_key(d, "space", HOLD_MS);
       expect_screen(frame_of(model, false), "a covered board");
+   }
+
+   // expect_title: the title, exactly, in the window, offered the focus
+   // as a window manager offers it to a window it has just shown. The
+   // library's window pauses the game while it is not the active window:
+   // the title's drawing waits in the lock of the screen until it is
+   // again. With no window manager, Wine can take the activation from the
+   // window as the game starts on a busy machine, and the window stays
+   // black; a player would click it, and so the offer is made again each
+   // second the title is not there.
+   void expect_title(Window w)
+   {
+      auto offered = std::chrono::steady_clock::now() - FOCUS_AGAIN;
+      if (wait_for([&] {
+             if (mismatches(title_frame()) == 0)
+                return true;
+             if (std::chrono::steady_clock::now() - offered >= FOCUS_AGAIN) {
+                offer_focus(d, w);
+                offered = std::chrono::steady_clock::now();
+             }
+             return false;
+          }, START_MS))
+         return;
+      expect_screen(title_frame(), "the title", 0);
    }
 
    // click: a click on the cell, after which the window should show the
