@@ -30,20 +30,7 @@ constexpr int DESKTOP_SCALE = 2;  // what Xft.dpi 192 gives
 constexpr int ROUNDS = 4;         // games at each size, in turns
 constexpr int PHASES_US = 10000;  // the library's input tick, which a hand's click meets anywhere
 
-struct Figures {
-   std::vector<double> start_ms, latency_ms;
-   long peak_kib = 0;
-};
-
-long peak_kib(pid_t pid)
-{
-   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-   std::string line;
-   while (std::getline(status, line))
-      if (line.rfind("VmHWM:", 0) == 0)
-         return atol(line.c_str() + 6);
-   return -1;
-}
+using Figures = ScaleFigures;
 
 // A desktop at 200 %: the root window's resources as its session loads them.
 void set_desktop_dpi(Display *d)
@@ -145,17 +132,7 @@ int main(int argc, char **argv)
          end_run(x, run);
       }
 
-   printf("| figure | k = 1 | k = 2 | k = 2 less k = 1 |\n|---|---|---|---|\n");
-   auto row = [](const char *name, double a, double b) {
-      printf("| %s | %.2f | %.2f | %+.2f |\n", name, a, b, b - a);
-   };
-   row("click to picture, median (ms)", percentile(one.latency_ms, 0.5),
-       percentile(two.latency_ms, 0.5));
-   row("click to picture, 95th percentile (ms)", percentile(one.latency_ms, 0.95),
-       percentile(two.latency_ms, 0.95));
-   row("start to the whole first picture, median (ms)", percentile(one.start_ms, 0.5),
-       percentile(two.start_ms, 0.5));
-   row("peak resident memory (KiB)", double(one.peak_kib), double(two.peak_kib));
+   print_scale_table("figure", one, two);
    printf("\nclicks measured: k = 1 %zu, k = 2 %zu of %d; starts: %d of each\n",
           one.latency_ms.size(), two.latency_ms.size(), clicks / ROUNDS * ROUNDS, starts);
    return 0;

@@ -29,16 +29,6 @@
 
 namespace {
 
-long peak_kib(pid_t pid)
-{
-   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-   std::string line;
-   while (std::getline(status, line))
-      if (line.rfind("VmHWM:", 0) == 0)
-         return atol(line.c_str() + 6);
-   return -1;
-}
-
 // cpu_seconds: the user and system time the process has used so far.
 double cpu_seconds(pid_t pid)
 {

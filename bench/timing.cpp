@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -60,4 +62,38 @@ void print_table_head(const std::vector<std::string> &columns)
    for (size_t i = 0; i < columns.size(); i++)
       printf("|---");
    printf("|\n");
+}
+
+long peak_kib(pid_t pid)
+{
+   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+   std::string line;
+   while (std::getline(status, line))
+      if (line.rfind("VmHWM:", 0) == 0)
+         return atol(line.c_str() + 6);
+   return -1;
+}
+
+int ignore_gone_windows(Display *, XErrorEvent *e)
+{
+   if (e->error_code != BadWindow && e->error_code != BadDrawable) {
+      fprintf(stderr, "X error %d\n", e->error_code);
+      exit(1);
+   }
+   return 0;
+}
+
+void print_scale_table(const char *figure, const ScaleFigures &one, const ScaleFigures &two)
+{
+   print_table_head({figure, "k = 1", "k = 2", "k = 2 less k = 1"});
+   auto row = [](const char *name, double a, double b) {
+      printf("| %s | %.2f | %.2f | %+.2f |\n", name, a, b, b - a);
+   };
+   row("click to picture, median (ms)", percentile(one.latency_ms, 0.5),
+       percentile(two.latency_ms, 0.5));
+   row("click to picture, 95th percentile (ms)", percentile(one.latency_ms, 0.95),
+       percentile(two.latency_ms, 0.95));
+   row("start to the whole first picture, median (ms)", percentile(one.start_ms, 0.5),
+       percentile(two.start_ms, 0.5));
+   row("peak resident memory (KiB)", double(one.peak_kib), double(two.peak_kib));
 }

@@ -3,6 +3,8 @@
 #ifndef QUARRYFUSE_BENCH_TIMING_H
 #define QUARRYFUSE_BENCH_TIMING_H
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -46,5 +48,22 @@ double flag_latency(Display *d, int i, int x0 = 0, int y0 = 0, int scale = 1,
 
 // print_table_head: a Markdown table's head row and its rule.
 void print_table_head(const std::vector<std::string> &columns);
+
+// peak_kib: the most memory the process has had resident, in KiB; -1 if
+// it cannot be read.
+long peak_kib(pid_t pid);
+
+// ignore_gone_windows: an X error handler for a server where Wine makes and
+// destroys windows of its own while a program starts, so that one may be
+// gone between listing and reading it; any other error ends the bench.
+int ignore_gone_windows(Display *, XErrorEvent *e);
+
+// What a player waits for at one scale, and the table that sets a scale of
+// 2 beside a scale of 1, its first column headed as given.
+struct ScaleFigures {
+   std::vector<double> start_ms, latency_ms;
+   long peak_kib = 0;
+};
+void print_scale_table(const char *figure, const ScaleFigures &one, const ScaleFigures &two);
 
 #endif

@@ -344,17 +344,6 @@ void print_tables(const std::vector<Program> &programs,
    }
 }
 
-// ignore_gone_windows: Wine makes and destroys windows of its own while a
-// program starts; one may be gone between listing and reading it.
-int ignore_gone_windows(Display *, XErrorEvent *e)
-{
-   if (e->error_code != BadWindow && e->error_code != BadDrawable) {
-      fprintf(stderr, "X error %d\n", e->error_code);
-      exit(1);
-   }
-   return 0;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)

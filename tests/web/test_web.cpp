@@ -34,6 +34,7 @@ namespace {
 constexpr int START_MS = 20000;   // browser, site and program
 constexpr int PICTURE_MS = 5000;
 constexpr int HOLD_MS = 80;       // well over the library's 10 ms input tick
+constexpr int LATE_SECONDS = 30;  // how late a start a failure looks for
 
 class WebPlay : public ::testing::Test {
 protected:
@@ -64,9 +65,41 @@ protected:
          return;
       std::string first;
       int wrong = mismatches(want, skip, &first);
+      shoot();
+      FAIL() << what << ": " << wrong << " pixels differ; first " << first;
+   }
+
+   // shoot: the whole browser window, where the run keeps its pictures.
+   void shoot()
+   {
       if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS"))
          browser->command("shot " + std::string(dir) + "/web-failure.png");
-      FAIL() << what << ": " << wrong << " pixels differ; first " << first;
+   }
+
+   // no_seed_shown: a failure that tells a lost click (the covered board
+   // still there), a late start (the board of a later second) and a wrong
+   // picture (how far each possible board is) apart.
+   void no_seed_shown(int i)
+   {
+      std::ostringstream why;
+      why << "cell " << i << ": the covered board differs in "
+          << mismatches(frame_of(runs[0][0], false), PARKED) << " pixels";
+      std::vector<Frame> pictures = first_pictures(runs, i);
+      for (size_t k = 0; k < pictures.size(); k++) {
+         std::string first;
+         why << "; second " << k << "'s board in " << mismatches(pictures[k], PARKED, &first)
+             << ", first " << first;
+      }
+      for (int late = SEEDS; late < LATE_SECONDS; late++) {
+         Model m = boards_of_run(FIXED_TIME + late, 1)[0];
+         if (m.mine[i])
+            continue;
+         m.left(i % BOARD_SIZE, i / BOARD_SIZE);
+         if (mismatches(frame_of(m, false), PARKED) == 0)
+            why << "; it is the board of second " << late;
+      }
+      shoot();
+      FAIL() << "no board of the possible seeds matches the canvas; " << why.str();
    }
 
    void park() { browser->command("move " + std::to_string(PARK) + " " + std::to_string(PARK)); }
@@ -99,7 +132,8 @@ protected:
       size_t seen = shown_picture(first_pictures(runs, i), [&](const Frame &f) {
          return mismatches(f, PARKED) == 0;
       });
-      ASSERT_LT(seen, runs.size()) << "no board of the possible seeds matches the canvas";
+      if (seen == runs.size())
+         return no_seed_shown(i);
       boards = runs[seen];
       model = boards[0];
       model.left(i % BOARD_SIZE, i / BOARD_SIZE);
