@@ -116,14 +116,18 @@ struct WineGame {
    // point_at: the pointer over the pixel x, y of the window.
    void point_at(int x, int y) { move_pointer(d, WINDOW_X + x, WINDOW_Y + y); }
 
-   // start_play: the game's window with the title, exactly, then a key,
-   // once the window has the keyboard focus, for a covered board.
+   // start_play: the game's window, offered the focus as a window manager
+   // offers it to a window it has just shown, with the title, exactly;
+   // then a key, once the window has the keyboard focus, for a covered
+   // board.
    void start_play(const Model &model)
    {
       Window w = 0;
       bool shown = wait_for([&] { return (w = find_game_window()) != 0; }, START_MS);
-      if (shown)
+      if (shown) {
+         offer_focus(d, w);
          expect_screen(title_frame(), "the title", START_MS);
+      }
       if (!shown || ::testing::Test::HasFatalFailure()) {
          ADD_FAILURE() << (shown ? "" : "no 400 x 400 window centred on the screen; ")
                        << "status " << run->wait_status(0) << ", Wine said:\n"
@@ -392,6 +396,37 @@ TEST(WineExit, EveryRunEndsAfterEscape)
       game.quit_with_escape(run.stalled);
       ASSERT_FALSE(HasFailure());
    }
+}
+
+// The library pauses a program whose window is not the active one, and
+// its window shows what the program last drew; a window that lost the
+// activation as the program started had nothing to show and stayed black
+// until it was clicked. A program of the library's whose window loses it
+// after its mode is set must show its first picture, and its next drawing
+// must wait until the window is active again.
+TEST(WineStart, TheFirstPictureReachesAWindowThatLostTheActivation)
+{
+   WinePrefix prefix;
+   XServer server(16, SCREEN);
+   GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_INACTIVE_START);
+   Window w = 0;
+   ASSERT_TRUE(wait_for([&] {
+      return (w = find_window(server.display, "inactive_start", [](const XWindowAttributes &a) {
+                 return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
+              })) != 0;
+   }, START_MS)) << "no window; status " << run.wait_status(0) << ", Wine said:\n" << run.error_output();
+   XWindowAttributes a;
+   XGetWindowAttributes(server.display, w, &a);
+   const Rgb8 white = fields({255, 255, 255});
+   EXPECT_TRUE(wait_for([&] {
+      Grab g = grab_window(server.display, a.x, a.y);
+      return std::all_of(g.fields.begin(), g.fields.end(), [&](Rgb8 p) { return same(p, white); });
+   }, PICTURE_MS)) << "the first picture did not reach the inactive window; status "
+                   << run.wait_status(0);
+   ASSERT_TRUE(focus_window(server.display, w)) << "the window did not take the focus";
+   EXPECT_EQ(run.wait_status(EXIT_MS), 0)
+      << "(3: the next drawing did not wait for the activation; 4: the window never lost it)\n"
+      << run.error_output();
 }
 
 // The library's exit with its window thread held for good, as DirectInput

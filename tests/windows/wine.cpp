@@ -172,10 +172,10 @@ static Time server_time(Display *d)
    return e.xproperty.time;
 }
 
-bool focus_window(Display *d, Window w)
+void offer_focus(Display *d, Window w)
 {
    // Wine lets a window take the keyboard focus itself when a window
-   // manager offers it, as one does to a window it has just shown.
+   // manager offers it.
    XEvent offer = {};
    offer.xclient.type = ClientMessage;
    offer.xclient.window = w;
@@ -185,6 +185,11 @@ bool focus_window(Display *d, Window w)
    offer.xclient.data.l[1] = server_time(d);
    XSendEvent(d, w, False, NoEventMask, &offer);
    XSync(d, False);
+}
+
+bool focus_window(Display *d, Window w)
+{
+   offer_focus(d, w);
    return wait_for([&] {
       Window focus;
       int revert;

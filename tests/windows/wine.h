@@ -45,8 +45,12 @@ std::vector<std::string> stopped_clock();
 Window find_window(Display *d, const std::string &title,
                    const std::function<bool(const XWindowAttributes &)> &test);
 
-// focus_window: offers the window the keyboard focus, as a window manager
-// does, and waits until it has it. Under Wine no click gives it.
+// offer_focus: offers the window the keyboard focus, as a window manager
+// does to a window it has just shown.
+void offer_focus(Display *d, Window w);
+
+// focus_window: offers the window the keyboard focus and waits until it
+// has it. Under Wine no click gives it.
 bool focus_window(Display *d, Window w);
 
 #endif

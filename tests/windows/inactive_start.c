@@ -1,0 +1,69 @@
+/* inactive_start: a Windows program of the library's whose window loses
+ * the activation after its mode is set and before its first picture, as a
+ * game's does when the player clicks another window while it starts. Its
+ * first picture, a white window drawn in one blit, must reach the window
+ * all the same; its next drawing, a grey window, must wait until the
+ * window is active again, as the library's pause in the background has it.
+ * Exits with 0 once the grey picture is drawn with the window active; 3 if
+ * it was drawn while the window was still inactive; 4 if the window never
+ * lost the activation; 2 if the library does not start. */
+#include <allegro.h>
+#include <winalleg.h>
+#include <allegro/internal/aintern.h>
+#include <allegro/platform/aintwin.h>
+
+#define SIDE 400
+#define DEACTIVATION_MS 10000
+
+/* pump: handles the messages of this thread's own window. */
+static void pump(void)
+{
+   MSG msg;
+   while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+   }
+}
+
+/* activate_another_window: [main thread] another window of the program's
+ * takes the activation from the library's window, and the library's window
+ * thread hears of it; FALSE if it never does. */
+static int activate_another_window(void)
+{
+   HWND other = CreateWindow("STATIC", "another window", WS_OVERLAPPED | WS_VISIBLE,
+                             0, 0, 8, 8, NULL, NULL, GetModuleHandle(NULL), NULL);
+   DWORD start = GetTickCount();
+   SetForegroundWindow(other);
+   while (_win_app_foreground) {
+      if (GetTickCount() - start > DEACTIVATION_MS)
+         return FALSE;
+      pump();
+      Sleep(1);
+   }
+   return TRUE;
+}
+
+/* show: the whole window in one colour, in one blit. */
+static void show(BITMAP *picture, int r, int g, int b)
+{
+   clear_to_color(picture, makecol(r, g, b));
+   blit(picture, screen, 0, 0, 0, 0, SIDE, SIDE);
+}
+
+int main(void)
+{
+   BITMAP *picture;
+
+   if (allegro_init() != 0)
+      return 2;
+   set_color_depth(16);
+   if (set_gfx_mode(GFX_DIRECTX_WIN, SIDE, SIDE, 0, 0) != 0)
+      return 2;
+   picture = create_bitmap(SIDE, SIDE);
+   if (!activate_another_window())
+      return 4;
+   show(picture, 255, 255, 255);
+   show(picture, 128, 128, 128);
+   return _win_app_foreground ? 0 : 3;
+}
+END_OF_MAIN()
