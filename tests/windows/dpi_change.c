@@ -12,6 +12,8 @@
 
 #define SIDE 400
 #define DPI_CHANGED 0x02E0 /* WM_DPICHANGED, from Windows 8.1 */
+#define LANDING_MS 5000
+#define POLL_MS 10
 
 /* inside_is: whether the window's inside is side x side. */
 static int inside_is(HWND wnd, int side)
@@ -22,14 +24,23 @@ static int inside_is(HWND wnd, int side)
 }
 
 /* pointer_lands: whether the game's pixel x, y puts the system's pointer
- * in the middle of that pixel's block at the scale. */
+ * in the middle of that pixel's block at the scale. Wine on a busy machine
+ * may still tell the pointer's place before the move for a while (the X
+ * server's report of the last move comes in after this one), so the place
+ * is read until it is the block's middle, for at most LANDING_MS. */
 static int pointer_lands(HWND wnd, int x, int y, int scale)
 {
    POINT origin = {0, 0}, at;
+   DWORD start = GetTickCount();
    position_mouse(x, y);
    ClientToScreen(wnd, &origin);
-   GetCursorPos(&at);
-   return at.x == origin.x + x * scale + scale / 2 && at.y == origin.y + y * scale + scale / 2;
+   do {
+      GetCursorPos(&at);
+      if (at.x == origin.x + x * scale + scale / 2 && at.y == origin.y + y * scale + scale / 2)
+         return 1;
+      Sleep(POLL_MS);
+   } while (GetTickCount() - start < LANDING_MS);
+   return 0;
 }
 
 /* change_to: the window's monitor at the resolution, the window where it is. */
