@@ -1,11 +1,15 @@
 // runs.cpp: boards from the game's own board code, played on the model.
 
+#include <gtest/gtest.h>  // before X's headers, which define None and Bool
+
 #include "runs.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include <allegro.h>
+
+#include <X11/Xutil.h>
 
 #include "board.h"
 #include "headless.h"
@@ -162,6 +166,45 @@ std::string wrong_cells(const Grab &g, const Frame &want, Box skip, ShownAs show
 int mismatches(const Grab &g, const Frame &want, ShownAs shown, std::string *first)
 {
    return differences(g, want, PARKED, first, shown);
+}
+
+int block_mismatches(Display *d, int ox, int oy, int scale, const Frame &want, ShownAs shown,
+                     std::string *first, Box look)
+{
+   const int x0 = look.left * scale, y0 = look.top * scale;
+   const int w = (look.right - look.left) * scale, h = (look.bottom - look.top) * scale;
+   XImage *image = XGetImage(d, DefaultRootWindow(d), ox + x0, oy + y0, w, h, AllPlanes, ZPixmap);
+   if (!image)
+      return w * h;
+   auto field = [](unsigned long p, unsigned long mask) {
+      return int((p & mask) >> __builtin_ctzl(mask));
+   };
+   int wrong = 0;
+   for (int y = y0; y < y0 + h; y++)
+      for (int x = x0; x < x0 + w; x++) {
+         int gx = x / scale, gy = y / scale;
+         if (PARKED.holds(gx, gy))
+            continue;
+         unsigned long p = XGetPixel(image, x - x0, y - y0);
+         Rgb8 seen = {field(p, image->red_mask), field(p, image->green_mask),
+                      field(p, image->blue_mask)};
+         Rgb8 wanted = shown(want[gy * FRAME_SIDE + gx]);
+         if (!same(seen, wanted) && wrong++ == 0 && first)
+            *first = wrong_pixel(x, y, seen, wanted) + ", in the block of the board's pixel " +
+                     std::to_string(gx) + "," + std::to_string(gy);
+      }
+   XDestroyImage(image);
+   return wrong;
+}
+
+void expect_blocks(Display *d, int ox, int oy, int scale, const Frame &want, ShownAs shown,
+                   const std::string &what, int timeout_ms)
+{
+   if (wait_for([&] { return block_mismatches(d, ox, oy, scale, want, shown) == 0; }, timeout_ms))
+      return;
+   std::string first;
+   int wrong = block_mismatches(d, ox, oy, scale, want, shown, &first);
+   ADD_FAILURE() << what << ": " << wrong << " pixels differ; first " << first;
 }
 
 int pointer_pixels(const Grab &g, const Frame &want, ShownAs shown, int x0, int y0)

@@ -93,6 +93,28 @@ std::string wrong_cells(const Grab &g, const Frame &want, Box skip, ShownAs show
 // mismatches: the differences outside the pointer's corner.
 int mismatches(const Grab &g, const Frame &want, ShownAs shown, std::string *first = nullptr);
 
+// Cell: column x and row y of the board.
+struct Cell {
+   int x, y;
+};
+// The cells a player's slip would show first: the four corners and the
+// middle of the board.
+const Cell TARGETS[] = {{0, 0}, {19, 0}, {0, 19}, {19, 19}, {10, 10}};
+
+// block_mismatches: pixels of the square of FRAME_SIDE x scale at ox, oy
+// on the screen that differ from the frame's pixel whose scale x scale
+// block they are in, as the screen holds it, in the blocks of the frame's
+// pixels in look and outside the parked pointer's corner; first describes
+// the first.
+const Box EVERYWHERE = {0, 0, FRAME_SIDE, FRAME_SIDE};
+int block_mismatches(Display *d, int ox, int oy, int scale, const Frame &want, ShownAs shown,
+                     std::string *first = nullptr, Box look = EVERYWHERE);
+
+// expect_blocks: waits, within a bound, for the square to show the frame
+// so; a failure of the test, with the first wrong pixel, if it does not.
+void expect_blocks(Display *d, int ox, int oy, int scale, const Frame &want, ShownAs shown,
+                   const std::string &what, int timeout_ms = 5000);
+
 // Where the pointer goes to be looked for, the box its picture fills down
 // and to the right of there, and how many of its pixels show it drawn.
 constexpr int PROBE_X = 150, PROBE_Y = 130;

@@ -190,12 +190,6 @@ bool pointer_free(Display *d)
    return r == GrabSuccess;
 }
 
-struct Cell {
-   int x, y;
-};
-// The cells a player's slip would show first: the four corners and the
-// middle of the board.
-const Cell TARGETS[] = {{0, 0}, {19, 0}, {0, 19}, {19, 19}, {10, 10}};
 
 // flagged_cells: the cells of a board at ox, oy on the screen shown flagged.
 std::set<int> flagged_cells(Display *d, int ox, int oy)
@@ -362,43 +356,6 @@ void run_settings_manager(Display *d, int scale)
    XSync(d, False);
 }
 
-// block_mismatches: pixels of the side x side square at ox, oy on the
-// screen that differ from the frame's pixel whose scale x scale block they
-// are in, outside the parked pointer's corner; first describes the first.
-int block_mismatches(Display *d, int ox, int oy, int scale, const Frame &want,
-                     std::string *first = nullptr)
-{
-   const int side = BOARD * scale;
-   XImage *image = XGetImage(d, DefaultRootWindow(d), ox, oy, side, side, AllPlanes, ZPixmap);
-   if (!image)
-      return side * side;
-   int wrong = 0;
-   for (int y = 0; y < side; y++)
-      for (int x = 0; x < side; x++) {
-         int gx = x / scale, gy = y / scale;
-         if (PARKED.holds(gx, gy))
-            continue;
-         unsigned long p = XGetPixel(image, x, y);
-         Rgb8 seen = {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
-         Rgb8 w = expanded(want[gy * FRAME_SIDE + gx]);
-         if (!same(seen, w) && wrong++ == 0 && first)
-            *first = wrong_pixel(x, y, seen, w) + ", in the block of the board's pixel " +
-                     std::to_string(gx) + "," + std::to_string(gy);
-      }
-   XDestroyImage(image);
-   return wrong;
-}
-
-void expect_blocks(Display *d, int ox, int oy, int scale, const Frame &want,
-                   const std::string &what)
-{
-   if (wait_for([&] { return block_mismatches(d, ox, oy, scale, want) == 0; }))
-      return;
-   std::string first;
-   int wrong = block_mismatches(d, ox, oy, scale, want, &first);
-   ADD_FAILURE() << what << ": " << wrong << " pixels differ; first " << first;
-}
-
 struct ScaleRow {
    const char *what;
    std::string resources;   // the root window's, as xrdb loads them
@@ -453,7 +410,7 @@ TEST(Scale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
       XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
       ASSERT_TRUE(ox >= 0 && oy >= 0 && ox + side <= HIDPI_W && oy + side <= HIDPI_H)
          << "the window's inside at " << ox << "," << oy;
-      expect_blocks(d, ox, oy, k, title_frame(), "the title");
+      expect_blocks(d, ox, oy, k, title_frame(), expanded, "the title");
 
       // Into play: a click on the window's title bar gives it the focus, a
       // key leaves the title. The pointer comes in from beside the window
@@ -475,7 +432,7 @@ TEST(Scale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
       tap_key(d, "space");
       XSync(d, False);
       Model model = covered;
-      expect_blocks(d, ox, oy, k, frame_of(model, false), "a covered board after a key");
+      expect_blocks(d, ox, oy, k, frame_of(model, false), expanded, "a covered board after a key");
 
       for (const Cell &c : TARGETS) {
          SCOPED_TRACE("cell " + std::to_string(c.x) + "," + std::to_string(c.y));
@@ -484,7 +441,8 @@ TEST(Scale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
          XSync(d, False);
          point(PARK, PARK);
          model.other(c.x, c.y);
-         expect_blocks(d, ox, oy, k, frame_of(model, false), "the flags after a right click");
+         expect_blocks(d, ox, oy, k, frame_of(model, false), expanded,
+                       "the flags after a right click");
       }
       // Another client's window over the board and gone again: the game's
       // window draws back all that it uncovers.
@@ -495,11 +453,13 @@ TEST(Scale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
       XChangeWindowAttributes(desk.other, cover, CWOverrideRedirect, &over);
       XMapRaised(desk.other, cover);
       XSync(desk.other, False);
-      EXPECT_TRUE(wait_for([&] { return block_mismatches(d, ox, oy, k, frame_of(model, false)) > 0; }))
+      EXPECT_TRUE(wait_for([&] {
+         return block_mismatches(d, ox, oy, k, frame_of(model, false), expanded) > 0;
+      }))
          << "the other window never showed over the board";
       XDestroyWindow(desk.other, cover);
       XSync(desk.other, False);
-      expect_blocks(d, ox, oy, k, frame_of(model, false), "the board uncovered again");
+      expect_blocks(d, ox, oy, k, frame_of(model, false), expanded, "the board uncovered again");
 
       if (const char *dir = getenv("QUARRYFUSE_SCREENSHOTS"); dir && k == 2 && !row.settings_scale) {
          Window outer = top_level(d, w);

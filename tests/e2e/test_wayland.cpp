@@ -46,12 +46,6 @@ constexpr int AIM_MS = 10000;
 // for a while by a busy machine still sees the button or the key down.
 constexpr int CLICK_MS = 250;
 
-struct Cell {
-   int x, y;
-};
-// The cells a player's slip would show first: the four corners and the
-// middle of the board.
-const Cell TARGETS[] = {{0, 0}, {19, 0}, {0, 19}, {19, 19}, {10, 10}};
 
 // The game's window as sway holds it: the kind of container, where its
 // inside lies on the output, how high its title bar is, and its title.

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """check_program.py ZIP ICON VERSION: the quarryfuse.exe that the zip holds,
 as Windows sees the file before it runs it: a program without a console,
-the game's icon where Explorer and the library look for it, and VERSION in
-the file's properties.
+the game's icon where Explorer and the library look for it, VERSION in the
+file's properties, and a manifest saying that it draws at each monitor's
+scale.
 
 The .exe is read by pefile; the icon group is taken out of it by icoutils'
 wrestool and listed beside ICON by icotool.
@@ -13,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 import zipfile
 
 import pefile
@@ -100,6 +102,21 @@ class Program(unittest.TestCase):
         for field, have, want in cases:
             with self.subTest(field=field):
                 self.assertEqual(have, want)
+
+    # Windows stretches the window of a program that does not say it draws
+    # at the monitor's scale into a blur; the game scales its window by
+    # whole pixels itself. Windows 10 from version 1703 reads dpiAwareness,
+    # older versions dpiAware.
+    def test_declares_it_draws_at_each_monitors_scale(self):
+        manifests = subprocess.run(["wrestool", "--extract", "--raw", "--type=24", "--name=1",
+                                    self.exe], check=True, capture_output=True).stdout
+        self.assertTrue(manifests, "no manifest as resource 1 of type 24")
+        root = ElementTree.fromstring(manifests)
+        names = ("}dpiAware", "}dpiAwareness")
+        settings = {element.tag.split("}")[-1]: (element.text or "").strip()
+                    for element in root.iter() if element.tag.endswith(names)}
+        self.assertEqual(settings.get("dpiAwareness"), "PerMonitorV2,PerMonitor")
+        self.assertEqual(settings.get("dpiAware"), "true/pm")
 
 
 if __name__ == "__main__":

@@ -76,8 +76,9 @@ std::string read_file(const std::string &path)
 
 // The game started in a prefix on an X server of its own.
 struct WineGame {
-   WineGame(const WinePrefix &in, const std::string &exe, const std::string &channels = "-all")
-      : prefix(in), server(16, SCREEN), d(server.display)
+   WineGame(const WinePrefix &in, const std::string &exe, const std::string &channels = "-all",
+            const std::string &screen_size = SCREEN)
+      : prefix(in), server(16, screen_size), d(server.display)
    {
       std::vector<std::string> env = prefix.env(&server, channels);
       for (const std::string &var : stopped_clock())
@@ -796,6 +797,113 @@ TEST(WineQuick, ASeriesOfDriftingQuickClicksFlagsEveryCell)
    give_clicks(game, model, {3, 8000, 5000, 30000, 0, true, false}, cells);
    game.expect_screen(frame_of(model, false), "every quick click flagged its cell", STARVED_MS);
    game.quit_with_escape();
+}
+
+// The monitor's scale: Wine at the resolution that Windows at a desktop
+// scale gives (LogPixels, which Wine 8 reads from the user's desktop
+// settings, else from the machine's font settings), and a player's own
+// choice in the allegro.cfg beside the game. The window is a whole
+// multiple of the board, centred on the screen, each of the game's pixels
+// a block of that side, and a right click lands on the cell drawn under
+// the pointer.
+struct WineScaleRow {
+   const char *what;
+   int log_pixels;
+   const char *player_scale;  // the [graphics] scale the player adds, if any
+   int screen_side;           // the centred window's left edge falls where the library
+                              // aligns it, on a multiple of four
+   int scale;                 // the window's multiple of the board
+};
+
+TEST(WineScale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
+{
+   const WineScaleRow rows[] = {
+      {"Windows at 200 %", 192, nullptr, 1000, 2},
+      {"Windows at 200 % and a player's scale = 1", 192, "1", 1000, 1},
+      {"Windows at 125 %", 120, nullptr, 1000, 1},
+      {"Windows at 300 % on a screen that holds twice the board", 288, nullptr, 1000, 2},
+      {"Windows at 100 % and a player's scale = 3", 96, "3", 1400, 3},
+   };
+   WinePrefix prefix;
+   std::string folder = unpacked(prefix);
+   const std::string shipped = read_file(folder + "/allegro.cfg");
+   const Model covered = boards_of_run(FIXED_TIME, 1)[0];
+   for (const WineScaleRow &row : rows) {
+      SCOPED_TRACE(row.what);
+      ASSERT_EQ(prefix.run({WINE_PATH, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v",
+                            "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(row.log_pixels),
+                            "/f"},
+                           60000),
+                0);
+      // The shipped file ends in its [graphics] section, where the player
+      // adds the line.
+      std::ofstream(folder + "/allegro.cfg")
+         << shipped << (row.player_scale ? std::string("scale = ") + row.player_scale + "\n" : "");
+
+      WineGame game(prefix, folder + "/quarryfuse.exe", "-all",
+                    std::to_string(row.screen_side) + "x" + std::to_string(row.screen_side));
+      Display *d = game.d;
+      const int k = row.scale, side = FRAME_SIDE * k;
+      const int ox = (row.screen_side - side) / 2, oy = ox;
+      Window w = 0;
+      ASSERT_TRUE(wait_for(
+         [&] {
+            return (w = find_window(d, TITLE, [&](const XWindowAttributes &a) {
+                       return a.width == side && a.height == side && a.x == ox && a.y == oy;
+                    })) != 0;
+         },
+         START_MS))
+         << "no " << side << " x " << side << " window centred on the screen; status "
+         << game.run->wait_status(0) << ", Wine said:\n" << game.run->error_output();
+      expect_blocks(d, ox, oy, k, title_frame(), fields, "the title", START_MS);
+
+      // The pointer goes to the middle of a board pixel's block, and waits
+      // over the board's bottom-right pixel between clicks.
+      auto point = [&](int x, int y) { move_pointer(d, ox + x * k + k / 2, oy + y * k + k / 2); };
+      point(PARK_X, PARK_Y);
+      ASSERT_TRUE(focus_window(d, w)) << "the window did not take the focus";
+      hold_key(d, "space", HOLD_MS);
+      Model model = covered;
+      expect_blocks(d, ox, oy, k, frame_of(model, false), fields, "a covered board after a key");
+
+      for (const Cell &c : TARGETS) {
+         SCOPED_TRACE("cell " + std::to_string(c.x) + "," + std::to_string(c.y));
+         // As in a click at 1 x, the pointer stays on the cell until the
+         // part of it above and left of the pointer shows the flag.
+         int x0 = c.x * CELL_PIXELS, y0 = c.y * CELL_PIXELS;
+         point(x0 + CLICK_AT, y0 + CLICK_AT);
+         hold_button(d, 3, HOLD_MS);
+         model.other(c.x, c.y);
+         Frame want = frame_of(model, false);
+         wait_for([&] {
+            return block_mismatches(d, ox, oy, k, want, fields, nullptr,
+                                    {x0, y0, x0 + CLICK_AT, y0 + CLICK_AT}) == 0;
+         });
+         point(PARK_X, PARK_Y);
+         expect_blocks(d, ox, oy, k, want, fields, "the flags after a right click");
+      }
+      game.quit_with_escape();
+      ASSERT_FALSE(HasFailure());
+   }
+}
+
+// The window's monitor taking another resolution, as when the window moves
+// to another monitor: the window takes each new scale, 1 at 96 dpi, 2 at
+// 192 and, on a screen that holds only twice the board, at 288, and the
+// pointer that position_mouse() puts lands in its pixel's block.
+TEST(WineScale, TheWindowTakesTheScaleOfItsMonitorsNewResolution)
+{
+   WinePrefix prefix;
+   ASSERT_EQ(prefix.run({WINE_PATH, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v",
+                         "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f"},
+                        60000),
+             0);
+   XServer server(16, "1000x1000");
+   GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_DPI_CHANGE);
+   EXPECT_EQ(run.wait_status(START_MS), 0)
+      << "0: every scale taken; 3: not 2 at the start; 4 and on: not the scale of the change "
+         "counted from 4; Wine said:\n"
+      << run.error_output();
 }
 
 // thread_names: the names of a process's threads, as the host's tools show them.
