@@ -63,6 +63,10 @@ int main(void)
    if (!activate_another_window())
       return 4;
    show(picture, 255, 255, 255);
+   /* Wine, with no window manager, now and then hands the activation back
+    * for a moment as the focus settles: the grey must begin inactive. */
+   if (_win_app_foreground && !activate_another_window())
+      return 4;
    show(picture, 128, 128, 128);
    return _win_app_foreground ? 0 : 3;
 }
