@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -935,23 +936,123 @@ TEST(WineThreads, TheLibrarysThreadsCarryTheirNames)
          << name << " not among " << ::testing::PrintToString(names);
 }
 
-// box_draws_back: whether the window, once another client's window has
-// covered it and gone, shows again what it showed before.
-bool box_draws_back(Display *d, Window box)
+// A picture of a window as the screen shows it: its pixels' bytes, row by row.
+struct WindowPicture {
+   int width = 0, height = 0, bytes_per_line = 0, bytes_per_pixel = 0;
+   std::string bytes;
+   bool operator==(const WindowPicture &o) const { return bytes == o.bytes; }
+   bool operator!=(const WindowPicture &o) const { return bytes != o.bytes; }
+};
+
+WindowPicture window_picture(Display *d, const XWindowAttributes &a)
+{
+   WindowPicture p;
+   XImage *image =
+      XGetImage(d, DefaultRootWindow(d), a.x, a.y, a.width, a.height, AllPlanes, ZPixmap);
+   if (!image)
+      return p;
+   p.width = image->width;
+   p.height = image->height;
+   p.bytes_per_line = image->bytes_per_line;
+   p.bytes_per_pixel = image->bits_per_pixel / 8;
+   p.bytes.assign(image->data, size_t(image->bytes_per_line) * image->height);
+   image->f.destroy_image(image);
+   return p;
+}
+
+// The dotted line that Windows draws round a button with the keyboard
+// focus: one pixel on, one off, this many in a row at least; no letter of
+// the box's text makes so long a run.
+constexpr int FOCUS_DOTS = 24;
+
+// shows_focus: whether the picture holds a focus rectangle's dotted line.
+bool shows_focus(const WindowPicture &p)
+{
+   auto pixel = [&](int x, int y) {
+      return p.bytes.substr(size_t(y) * p.bytes_per_line + size_t(x) * p.bytes_per_pixel,
+                            p.bytes_per_pixel);
+   };
+   for (int y = 0; y < p.height; y++) {
+      int run = 0;
+      for (int x = 2; x < p.width; x++) {
+         bool dotted = pixel(x, y) == pixel(x - 2, y) && pixel(x, y) != pixel(x - 1, y);
+         run = dotted ? run + 1 : 0;
+         if (run >= FOCUS_DOTS)
+            return true;
+      }
+   }
+   return false;
+}
+
+// The size of what a Wine thread reads when it sleeps until a Windows
+// object wakes it: the wineserver's wake-up. Its requests' replies are
+// larger.
+const char *const WINE_WAKE_UP_BYTES = "0x10";
+
+// main_thread_waits: whether the game's main thread, which shows the box
+// and paints it, sleeps in a Windows wait; *switches: how often it has left
+// the processor so far. Wine runs a program's main thread on the process's
+// first.
+bool main_thread_waits(pid_t game, std::string *switches)
+{
+   std::string task = "/proc/" + std::to_string(game) + "/task/" + std::to_string(game);
+   std::istringstream call(read_file(task + "/syscall"));
+   std::string number, fd, buffer, bytes;
+   call >> number >> fd >> buffer >> bytes;
+   std::string status = read_file(task + "/status");
+   size_t at = status.find("voluntary_ctxt_switches");
+   *switches = at == std::string::npos ? "" : status.substr(at);
+   return number == std::to_string(SYS_read) && bytes == WINE_WAKE_UP_BYTES &&
+          at != std::string::npos;
+}
+
+// save_ppm: the picture of a 16-bit server as a PPM file, for a failure.
+void save_ppm(const WindowPicture &p, const std::string &path)
+{
+   std::ofstream out(path, std::ios::binary);
+   out << "P6 " << p.width << " " << p.height << " 255\n";
+   for (int y = 0; y < p.height; y++)
+      for (int x = 0; x < p.width; x++) {
+         size_t at = size_t(y) * p.bytes_per_line + size_t(x) * 2;
+         unsigned v = uint8_t(p.bytes[at]) | unsigned(uint8_t(p.bytes[at + 1])) << 8;
+         out << char((v >> 11) << 3) << char(((v >> 5) & 63) << 2) << char((v & 31) << 3);
+      }
+}
+
+// wait_box_whole: waits for the box to be drawn whole, in *seen. Wine
+// paints it in steps (its button before its text, with the focus) and
+// hands the server what it has painted so far, in parts: the box is whole
+// once its thread sleeps until a message comes, having painted all there
+// is, and stays asleep across the look, two round trips to the server
+// after Wine's last picture went to it.
+bool wait_box_whole(Display *d, Window box, pid_t game, WindowPicture *seen)
 {
    XWindowAttributes a;
    if (!XGetWindowAttributes(d, box, &a))
       return false;
-   auto pixels = [&] {
-      XImage *image = XGetImage(d, DefaultRootWindow(d), a.x, a.y, a.width, a.height, AllPlanes,
-                                ZPixmap);
-      if (!image)
-         return std::string();
-      std::string seen(image->data, size_t(image->bytes_per_line) * image->height);
-      image->f.destroy_image(image);
-      return seen;
-   };
-   std::string before = pixels();
+   return wait_for([&] {
+      std::string before, after;
+      if (!main_thread_waits(game, &before))
+         return false;
+      XSync(d, False);
+      XSync(d, False);
+      *seen = window_picture(d, a);
+      return main_thread_waits(game, &after) && after == before && shows_focus(*seen);
+   }, PICTURE_MS);
+}
+
+// box_draws_back: whether the window, once another client's window has
+// covered it and gone, shows again what it showed before: the box drawn
+// whole, for a box shown in part never shows that part alone again. On
+// failure, the pictures before and after are left in the working folder.
+bool box_draws_back(Display *d, Window box, pid_t game)
+{
+   XWindowAttributes a;
+   WindowPicture before;
+   if (!XGetWindowAttributes(d, box, &a) || !wait_box_whole(d, box, game, &before)) {
+      ADD_FAILURE() << "the box was never drawn whole, with the focus on its button";
+      return false;
+   }
    Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), a.x, a.y, a.width, a.height, 0, 0,
                                       BlackPixel(d, DefaultScreen(d)));
    XSetWindowAttributes over = {};
@@ -959,10 +1060,14 @@ bool box_draws_back(Display *d, Window box)
    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &over);
    XMapRaised(d, cover);
    XSync(d, False);
-   bool covered = wait_for([&] { return pixels() != before; });
+   bool covered = wait_for([&] { return window_picture(d, a) != before; });
    XDestroyWindow(d, cover);
    XSync(d, False);
-   return covered && wait_for([&] { return pixels() == before; }, PICTURE_MS);
+   if (covered && wait_for([&] { return window_picture(d, a) == before; }, PICTURE_MS))
+      return true;
+   save_ppm(before, "box-before.ppm");
+   save_ppm(window_picture(d, a), "box-after.ppm");
+   return false;
 }
 
 // A start-up that fails: our allegro.cfg's list cut to a full-screen driver,
@@ -997,19 +1102,23 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
    EXPECT_NE(trace.find(" L\"quarryfuse\","), std::string::npos) << "not the game's title";
    // The game waits on the box: a window put over it and taken away again,
    // the box draws itself back, and the game still runs.
-   EXPECT_TRUE(box_draws_back(game.d, box)) << "the box did not draw itself again";
+   EXPECT_TRUE(box_draws_back(game.d, box, game.run->pid))
+      << "the box did not draw itself again (box-before.ppm, box-after.ppm in "
+      << fs::current_path().string() << ")";
    EXPECT_EQ(game.run->wait_status(0), -1) << "the game ended before the box was closed";
 
-   ASSERT_TRUE(focus_window(game.d, box));
+   // Return, once the box is whole with the focus on its button and Wine,
+   // offered the focus, has made the box its foreground window and given
+   // it X's: Wine then queues the key for the box, and a thread held off
+   // the processor reads it late, never not at all.
+   WindowPicture seen;
+   ASSERT_TRUE(wait_box_whole(game.d, box, game.run->pid, &seen))
+      << "the box lost the focus on its button";
+   ASSERT_TRUE(focus_window(game.d, box)) << "the box did not take the focus";
    hold_key(game.d, "Return");
-   // As with Escape in play, Wine on a loaded machine may lose the key:
-   // a box still shown is given Return once more, and said so.
-   if (game.run->wait_status(EXIT_MS) == -1 && find_box() != 0) {
-      std::printf("Return was not seen, the box is still shown: held again\n");
-      ASSERT_TRUE(focus_window(game.d, box));
-      hold_key(game.d, "Return");
-   }
-   EXPECT_EQ(game.run->wait_status(EXIT_MS), 1);
+   int status = game.run->wait_status(EXIT_MS);
+   EXPECT_EQ(status, 1) << (status == -1 && find_box() != 0 ? "the box is still shown after Return"
+                                                             : "");
 }
 
 }  // namespace
