@@ -6,7 +6,9 @@
 // cell of its own. Prints a table a browser: median, 90th percentile and
 // maximum from each release to the first picture in the canvas that
 // shows its cell flagged (painted green, by the game and the floor alike),
-// and the clicks whose picture never came (or came before the click).
+// and the clicks whose picture never came (or came before the click);
+// then, for each series, its first and last click's wait in each round,
+// since a series that falls behind shows it in its last click.
 //
 // The hand: a glide of moves every 8 ms onto the cell, a rest, a random
 // delay of 0 to 10 ms before the press (so that the library's 10 ms tick
@@ -35,10 +37,13 @@ export const PATTERNS = [
   {name: 'series, 10 clicks a second, drift', rate: 10, drift: true},
   {name: 'series, 15 clicks a second, drift', rate: 15, drift: true},
   {name: 'taps: press and release together, rested 100 ms', glide: 80, rest: 100, hold: 0},
+  {name: 'taps: press and release together, rested 20 ms', glide: 80, rest: 20, hold: 0},
+  {name: 'taps, 10 a second', rate: 10, rest: 10, hold: 0},
 ];
 
-// A series' click in its period: the glide, then the hold; the rest of
-// the period between the release and the next glide.
+// A series' click in its period: the glide, then the hold (none for a
+// series of taps); the rest of the period between the release and the
+// next glide.
 const SERIES_GLIDE = 0.4, SERIES_HOLD = 0.3;
 
 // watchPage: runs in the page before its own scripts: each release's
@@ -123,7 +128,7 @@ function launch(name, puppeteer) {
 async function hand(page, pattern, from, to, random, start) {
   const period = pattern.rate ? 1000 / pattern.rate : 0;
   const glide = pattern.rate ? period * SERIES_GLIDE : pattern.glide;
-  const hold = pattern.rate ? period * SERIES_HOLD : pattern.hold;
+  const hold = pattern.hold ?? period * SERIES_HOLD;
   const t0 = start === undefined ? performance.now() : start;
   const steps = Math.max(1, Math.round(glide / GLIDE_STEP_MS));
   for (let k = 1; k <= steps; k++) {
@@ -238,7 +243,7 @@ export async function hands(webDir, sites, rounds, clicks, browsers = ['chromium
   for (const browserName of browsers) {
     const seen = {};
     for (const name of names)
-      seen[name] = Object.fromEntries(PATTERNS.map((p) => [p.name, {waits: [], rate: []}]));
+      seen[name] = Object.fromEntries(PATTERNS.map((p) => [p.name, {waits: [], rate: [], ends: []}]));
     const browser = await launch(browserName, puppeteer);
     for (let round = 0; round < rounds; round++)
       for (let k = 0; k < names.length; k++) {
@@ -248,9 +253,11 @@ export async function hands(webDir, sites, rounds, clicks, browsers = ['chromium
         for (const [pattern, r] of Object.entries(played)) {
           seen[name][pattern].waits.push(...r.waits);
           seen[name][pattern].rate.push(r.rate);
+          seen[name][pattern].ends.push([r.waits[0], r.waits[r.waits.length - 1]]);
         }
       }
     await browser.close();
+    const table = lines.length;
     lines.push('', `${browserName}: release to the picture in the canvas, ms: median / 90th percentile / ` +
                    `maximum / lost, ${rounds * clicks} clicks each`);
     lines.push(`| hand pattern | ${names.join(' | ')} |`);
@@ -261,7 +268,14 @@ export async function hands(webDir, sites, rounds, clicks, browsers = ['chromium
       lines.push(`| ${pattern.name}${pace} | ` +
                  names.map((name) => cellText(seen[name][pattern.name].waits)).join(' | ') + ' |');
     }
-    process.stdout.write(lines.slice(-PATTERNS.length - 4).join('\n') + '\n');
+    const wait = (v) => (v === null ? 'lost' : v.toFixed(1));
+    lines.push('', `${browserName}: a series' first and last click in each round, ms`);
+    lines.push(`| series | ${names.join(' | ')} |`);
+    lines.push(`|---|${names.map(() => '---|').join('')}`);
+    for (const pattern of PATTERNS.filter((p) => p.rate))
+      lines.push(`| ${pattern.name} | ` + names.map((name) =>
+        seen[name][pattern.name].ends.map(([a, b]) => `${wait(a)}, ${wait(b)}`).join('; ')).join(' | ') + ' |');
+    process.stdout.write(lines.slice(table).join('\n') + '\n');
   }
   for (const name of names) {
     servers[name].close();
