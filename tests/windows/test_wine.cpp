@@ -646,15 +646,14 @@ pid_t main_thread(pid_t pid)
    return busiest;
 }
 
-// drawing_threads: Wine's threads that draw for the game (its Direct3D
-// command streams), which the main thread waits on as it copies its
-// picture to the window.
-std::vector<pid_t> drawing_threads(pid_t pid)
+// named_threads: a process's threads of the name, as the host's tools
+// show them.
+std::vector<pid_t> named_threads(pid_t pid, const std::string &name)
 {
    std::vector<pid_t> threads;
    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
    for (const auto &task : fs::directory_iterator(tasks)) {
-      if (read_file(task.path().string() + "/comm") == "wined3d_cs\n")
+      if (read_file(task.path().string() + "/comm") == name + "\n")
          threads.push_back(std::stoi(task.path().filename().string()));
    }
    return threads;
@@ -739,6 +738,28 @@ TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
    game.quit_with_escape();
 }
 
+// quick_clicks_while_held: a quick player's clicks on the spread cells,
+// the game's threads of the name held off in bursts: every flag on its
+// cell, none elsewhere.
+void quick_clicks_while_held(const std::string &name, const std::string &what)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(::testing::Test::HasFatalFailure());
+   std::vector<pid_t> held = named_threads(game.run->pid, name);
+   ASSERT_FALSE(held.empty()) << "no thread named " << name;
+   {
+      Bursts bursts(held);
+      ASSERT_FALSE(::testing::Test::HasFailure());
+      give_clicks(game, model, QUICK_STARVED_PACE, SPREAD_CELLS);
+      game.expect_screen(frame_of(model, false), "every click flagged its cell, " + what + " held off",
+                         STARVED_MS);
+   }
+   game.quit_with_escape();
+}
+
 // Copying its picture to the window, the main thread waits for Wine's
 // drawing thread, spinning on the processor and reading no input: held
 // off its core, that thread keeps the main thread spinning for as long.
@@ -746,21 +767,16 @@ TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
 // paired with its cell.
 TEST(WineStarved, EveryClickIsPairedWithItsCellWhileWinesDrawingIsHeldOff)
 {
-   WinePrefix prefix;
-   Model model = boards_of_run(FIXED_TIME, 1)[0];
-   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
-   game.start_play(model);
-   ASSERT_FALSE(HasFatalFailure());
-   std::vector<pid_t> drawing = drawing_threads(game.run->pid);
-   ASSERT_FALSE(drawing.empty()) << "no drawing thread of Wine's found";
-   {
-      Bursts bursts(drawing);
-      ASSERT_FALSE(HasFailure());
-      give_clicks(game, model, QUICK_STARVED_PACE, SPREAD_CELLS);
-      game.expect_screen(frame_of(model, false), "every click flagged its cell, Wine's drawing held off",
-                         STARVED_MS);
-   }
-   game.quit_with_escape();
+   quick_clicks_while_held("wined3d_cs", "Wine's drawing");
+}
+
+// Held off its core, the library's window thread, and Wine's DirectInput
+// thread that it started, hand a click's data over late, the pointer gone
+// on meanwhile by a glide or more, its window messages long read: every
+// click must still be paired with the cell it was given on.
+TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheWindowThreadIsHeldOff)
+{
+   quick_clicks_while_held("Allegro window", "the window thread");
 }
 
 // The whole game stopped while clicks come, and let go on: the clicks
