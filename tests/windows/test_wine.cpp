@@ -365,15 +365,17 @@ struct BusyMachine {
    std::vector<pid_t> pids;
 };
 
-// Every run must end after Escape. Three faults of the library's showed
+// Every run must end after Escape. Four faults of the library's showed
 // here: its window driver could deadlock on its way out (the window
 // closed, the process never ended, about two runs in five); a press
 // handled together with its release was never seen, so the game played on
 // after Escape, which a machine too busy to run the game for the whole
-// press brings about; and its exits, the window's and then the keyboard's,
+// press brings about; its exits, the window's and then the keyboard's,
 // waited for good on a window thread that DirectInput held under Wine (two
 // of nine stopped runs beside a browser playing; the keyboard's, once in a
-// run of these twelve). So Escape is held with the game stopped meanwhile in half the
+// run of these twelve); and its exit made a window that had lost the
+// activation active again, the window thread then held in the mouse's
+// Acquire (once in ten runs of this test beside busy processes). So Escape is held with the game stopped meanwhile in half the
 // runs, and a third of the runs go on beside busy processes. Enough runs
 // that the deadlock shows all but surely (0.6 to the 12th: 0.2 %).
 TEST(WineExit, EveryRunEndsAfterEscape)
@@ -442,6 +444,24 @@ TEST(WineExit, EndsWhileTheWindowThreadIsHeld)
    GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_HELD_EXIT);
    EXPECT_EQ(run.wait_status(START_MS), 0) << "the program did not end; Wine said:\n"
                                            << run.error_output();
+}
+
+// The library's exit with its window inactive, another window having taken
+// the activation: the exit's moves of the window must not activate it
+// again, which would switch the library back in on the window thread,
+// into DirectInput's Acquire, while the exit waits for that thread with no
+// limit inside Windows' calls. Seen under Wine beside busy processes: the
+// game's window gone after Escape, the process never ending, the window
+// thread held in the mouse's Acquire.
+TEST(WineExit, LeavesAnInactiveWindowInactive)
+{
+   WinePrefix prefix;
+   XServer server(16, SCREEN);
+   GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_INACTIVE_EXIT);
+   EXPECT_EQ(run.wait_status(START_MS), 0)
+      << "(-1: the exit activated the window and waited on its thread for good; 4: the window "
+         "never lost the activation)\n"
+      << run.error_output();
 }
 
 // A program held between its looks at the mouse by a wait of its own, not
