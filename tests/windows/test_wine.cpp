@@ -67,6 +67,12 @@ constexpr int PARK_X = PARK, PARK_Y = PARK;  // the pointer, over the window
 constexpr int CLICK_AT = 15;               // where in a cell a click goes, across and down
 const char *const TITLE = "quarryfuse";   // the window's, from the program's name
 
+// board_sized: a window of a test program's own, the board's size.
+bool board_sized(const XWindowAttributes &a)
+{
+   return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
+}
+
 std::string read_file(const std::string &path)
 {
    std::ifstream in(path, std::ios::binary);
@@ -413,12 +419,9 @@ TEST(WineStart, TheFirstPictureReachesAWindowThatLostTheActivation)
    WinePrefix prefix;
    XServer server(16, SCREEN);
    GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_INACTIVE_START);
-   Window w = 0;
-   ASSERT_TRUE(wait_for([&] {
-      return (w = find_window(server.display, "inactive_start", [](const XWindowAttributes &a) {
-                 return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
-              })) != 0;
-   }, START_MS)) << "no window; status " << run.wait_status(0) << ", Wine said:\n" << run.error_output();
+   Window w = wait_for_window(server.display, "inactive_start", board_sized, START_MS);
+   ASSERT_TRUE(w != 0) << "no window; status " << run.wait_status(0) << ", Wine said:\n"
+                       << run.error_output();
    XWindowAttributes a;
    XGetWindowAttributes(server.display, w, &a);
    const Rgb8 white = fields({255, 255, 255});
@@ -478,12 +481,8 @@ TEST(WineStarved, ATapGivenWhileTheProgramIsHeldWaitingIsSeen)
    XServer server(16, SCREEN);
    Display *d = server.display;
    GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_HELD_TAP);
-   Window w = 0;
-   ASSERT_TRUE(wait_for([&] {
-      return (w = find_window(d, "held_tap", [](const XWindowAttributes &a) {
-                 return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
-              })) != 0;
-   }, START_MS)) << "no window; Wine said:\n" << run.error_output();
+   Window w = wait_for_window(d, "held_tap", board_sized, START_MS);
+   ASSERT_TRUE(w != 0) << "no window; Wine said:\n" << run.error_output();
    ASSERT_TRUE(focus_window(d, w));
    auto white = [&] {
       Grab g = grab_window(d, WINDOW_X, WINDOW_Y);
@@ -866,14 +865,10 @@ TEST(WineScale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
       Display *d = game.d;
       const int k = row.scale, side = FRAME_SIDE * k;
       const int ox = (row.screen_side - side) / 2, oy = ox;
-      Window w = 0;
-      ASSERT_TRUE(wait_for(
-         [&] {
-            return (w = find_window(d, TITLE, [&](const XWindowAttributes &a) {
-                       return a.width == side && a.height == side && a.x == ox && a.y == oy;
-                    })) != 0;
-         },
-         START_MS))
+      Window w = wait_for_window(d, TITLE, [&](const XWindowAttributes &a) {
+         return a.width == side && a.height == side && a.x == ox && a.y == oy;
+      }, START_MS);
+      ASSERT_TRUE(w != 0)
          << "no " << side << " x " << side << " window centred on the screen; status "
          << game.run->wait_status(0) << ", Wine said:\n" << game.run->error_output();
       expect_blocks(d, ox, oy, k, title_frame(), fields, "the title", START_MS);
@@ -1107,13 +1102,11 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
    WineGame game(prefix, folder + "/quarryfuse.exe", "-all,trace+relay");
    // The box: smaller than the game's window, which each full-screen try
    // stretches over the whole screen before it fails.
-   auto find_box = [&] {
-      return find_window(game.d, TITLE, [](const XWindowAttributes &a) {
-         return a.width > 100 && a.height > 40 && a.width < FRAME_SIDE && a.height < FRAME_SIDE;
-      });
+   auto box_sized = [](const XWindowAttributes &a) {
+      return a.width > 100 && a.height > 40 && a.width < FRAME_SIDE && a.height < FRAME_SIDE;
    };
-   Window box = 0;
-   ASSERT_TRUE(wait_for([&] { return (box = find_box()) != 0; }, START_MS)) << "no message box";
+   Window box = wait_for_window(game.d, TITLE, box_sized, START_MS);
+   ASSERT_TRUE(box != 0) << "no message box";
    std::string trace = game.run->error_output();
    EXPECT_NE(trace.find("MessageBoxW("), std::string::npos) << trace;
    EXPECT_NE(trace.find("L\"quarryfuse: no 400 x 400 display at 16, 32 or 24 bits per pixel: "),
@@ -1137,8 +1130,8 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
    ASSERT_TRUE(focus_window(game.d, box)) << "the box did not take the focus";
    hold_key(game.d, "Return");
    int status = game.run->wait_status(EXIT_MS);
-   EXPECT_EQ(status, 1) << (status == -1 && find_box() != 0 ? "the box is still shown after Return"
-                                                             : "");
+   bool shown = status == -1 && find_window(game.d, TITLE, box_sized) != 0;
+   EXPECT_EQ(status, 1) << (shown ? "the box is still shown after Return" : "");
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ std::vector<std::string> stopped_clock();
 Window find_window(Display *d, const std::string &title,
                    const std::function<bool(const XWindowAttributes &)> &test);
 
+// wait_for_window: the window that find_window finds once it is shown; 0
+// if none is within the timeout.
+Window wait_for_window(Display *d, const std::string &title,
+                       const std::function<bool(const XWindowAttributes &)> &test, int timeout_ms);
+
 // offer_focus: offers the window the keyboard focus, as a window manager
 // does to a window it has just shown.
 void offer_focus(Display *d, Window w);
