@@ -83,7 +83,7 @@ std::string read_file(const std::string &path)
 
 // The game started in a prefix on an X server of its own.
 struct WineGame {
-   WineGame(const WinePrefix &in, const std::string &exe, const std::string &channels = "-all",
+   WineGame(const WinePrefix &in, const std::string &exe, const std::string &channels = WINE_ERRORS,
             const std::string &screen_size = SCREEN)
       : prefix(in), server(16, screen_size), d(server.display)
    {
@@ -860,7 +860,7 @@ TEST(WineScale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
       std::ofstream(folder + "/allegro.cfg")
          << shipped << (row.player_scale ? std::string("scale = ") + row.player_scale + "\n" : "");
 
-      WineGame game(prefix, folder + "/quarryfuse.exe", "-all",
+      WineGame game(prefix, folder + "/quarryfuse.exe", WINE_ERRORS,
                     std::to_string(row.screen_side) + "x" + std::to_string(row.screen_side));
       Display *d = game.d;
       const int k = row.scale, side = FRAME_SIDE * k;
