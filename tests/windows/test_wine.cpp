@@ -67,6 +67,12 @@ constexpr int PARK_X = PARK, PARK_Y = PARK;  // the pointer, over the window
 constexpr int CLICK_AT = 15;               // where in a cell a click goes, across and down
 const char *const TITLE = "quarryfuse";   // the window's, from the program's name
 
+// board_sized: a window of a test program's own, the board's size.
+bool board_sized(const XWindowAttributes &a)
+{
+   return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
+}
+
 std::string read_file(const std::string &path)
 {
    std::ifstream in(path, std::ios::binary);
@@ -77,7 +83,7 @@ std::string read_file(const std::string &path)
 
 // The game started in a prefix on an X server of its own.
 struct WineGame {
-   WineGame(const WinePrefix &in, const std::string &exe, const std::string &channels = "-all",
+   WineGame(const WinePrefix &in, const std::string &exe, const std::string &channels = WINE_ERRORS,
             const std::string &screen_size = SCREEN)
       : prefix(in), server(16, screen_size), d(server.display)
    {
@@ -365,15 +371,17 @@ struct BusyMachine {
    std::vector<pid_t> pids;
 };
 
-// Every run must end after Escape. Three faults of the library's showed
+// Every run must end after Escape. Four faults of the library's showed
 // here: its window driver could deadlock on its way out (the window
 // closed, the process never ended, about two runs in five); a press
 // handled together with its release was never seen, so the game played on
 // after Escape, which a machine too busy to run the game for the whole
-// press brings about; and its exits, the window's and then the keyboard's,
+// press brings about; its exits, the window's and then the keyboard's,
 // waited for good on a window thread that DirectInput held under Wine (two
 // of nine stopped runs beside a browser playing; the keyboard's, once in a
-// run of these twelve). So Escape is held with the game stopped meanwhile in half the
+// run of these twelve); and its exit made a window that had lost the
+// activation active again, the window thread then held in the mouse's
+// Acquire (once in ten runs of this test beside busy processes). So Escape is held with the game stopped meanwhile in half the
 // runs, and a third of the runs go on beside busy processes. Enough runs
 // that the deadlock shows all but surely (0.6 to the 12th: 0.2 %).
 TEST(WineExit, EveryRunEndsAfterEscape)
@@ -411,12 +419,9 @@ TEST(WineStart, TheFirstPictureReachesAWindowThatLostTheActivation)
    WinePrefix prefix;
    XServer server(16, SCREEN);
    GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_INACTIVE_START);
-   Window w = 0;
-   ASSERT_TRUE(wait_for([&] {
-      return (w = find_window(server.display, "inactive_start", [](const XWindowAttributes &a) {
-                 return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
-              })) != 0;
-   }, START_MS)) << "no window; status " << run.wait_status(0) << ", Wine said:\n" << run.error_output();
+   Window w = wait_for_window(server.display, "inactive_start", board_sized, START_MS);
+   ASSERT_TRUE(w != 0) << "no window; status " << run.wait_status(0) << ", Wine said:\n"
+                       << run.error_output();
    XWindowAttributes a;
    XGetWindowAttributes(server.display, w, &a);
    const Rgb8 white = fields({255, 255, 255});
@@ -444,6 +449,24 @@ TEST(WineExit, EndsWhileTheWindowThreadIsHeld)
                                            << run.error_output();
 }
 
+// The library's exit with its window inactive, another window having taken
+// the activation: the exit's moves of the window must not activate it
+// again, which would switch the library back in on the window thread,
+// into DirectInput's Acquire, while the exit waits for that thread with no
+// limit inside Windows' calls. Seen under Wine beside busy processes: the
+// game's window gone after Escape, the process never ending, the window
+// thread held in the mouse's Acquire.
+TEST(WineExit, LeavesAnInactiveWindowInactive)
+{
+   WinePrefix prefix;
+   XServer server(16, SCREEN);
+   GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_INACTIVE_EXIT);
+   EXPECT_EQ(run.wait_status(START_MS), 0)
+      << "(-1: the exit activated the window and waited on its thread for good; 4: the window "
+         "never lost the activation)\n"
+      << run.error_output();
+}
+
 // A program held between its looks at the mouse by a wait of its own, not
 // asleep in the library's rest, as a game waits for Wine's drawing thread
 // on a busy machine: each tap given while it is held, for longer than a
@@ -458,12 +481,8 @@ TEST(WineStarved, ATapGivenWhileTheProgramIsHeldWaitingIsSeen)
    XServer server(16, SCREEN);
    Display *d = server.display;
    GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_HELD_TAP);
-   Window w = 0;
-   ASSERT_TRUE(wait_for([&] {
-      return (w = find_window(d, "held_tap", [](const XWindowAttributes &a) {
-                 return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
-              })) != 0;
-   }, START_MS)) << "no window; Wine said:\n" << run.error_output();
+   Window w = wait_for_window(d, "held_tap", board_sized, START_MS);
+   ASSERT_TRUE(w != 0) << "no window; Wine said:\n" << run.error_output();
    ASSERT_TRUE(focus_window(d, w));
    auto white = [&] {
       Grab g = grab_window(d, WINDOW_X, WINDOW_Y);
@@ -857,19 +876,15 @@ TEST(WineScale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
       std::ofstream(folder + "/allegro.cfg")
          << shipped << (row.player_scale ? std::string("scale = ") + row.player_scale + "\n" : "");
 
-      WineGame game(prefix, folder + "/quarryfuse.exe", "-all",
+      WineGame game(prefix, folder + "/quarryfuse.exe", WINE_ERRORS,
                     std::to_string(row.screen_side) + "x" + std::to_string(row.screen_side));
       Display *d = game.d;
       const int k = row.scale, side = FRAME_SIDE * k;
       const int ox = (row.screen_side - side) / 2, oy = ox;
-      Window w = 0;
-      ASSERT_TRUE(wait_for(
-         [&] {
-            return (w = find_window(d, TITLE, [&](const XWindowAttributes &a) {
-                       return a.width == side && a.height == side && a.x == ox && a.y == oy;
-                    })) != 0;
-         },
-         START_MS))
+      Window w = wait_for_window(d, TITLE, [&](const XWindowAttributes &a) {
+         return a.width == side && a.height == side && a.x == ox && a.y == oy;
+      }, START_MS);
+      ASSERT_TRUE(w != 0)
          << "no " << side << " x " << side << " window centred on the screen; status "
          << game.run->wait_status(0) << ", Wine said:\n" << game.run->error_output();
       expect_blocks(d, ox, oy, k, title_frame(), fields, "the title", START_MS);
@@ -1103,13 +1118,11 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
    WineGame game(prefix, folder + "/quarryfuse.exe", "-all,trace+relay");
    // The box: smaller than the game's window, which each full-screen try
    // stretches over the whole screen before it fails.
-   auto find_box = [&] {
-      return find_window(game.d, TITLE, [](const XWindowAttributes &a) {
-         return a.width > 100 && a.height > 40 && a.width < FRAME_SIDE && a.height < FRAME_SIDE;
-      });
+   auto box_sized = [](const XWindowAttributes &a) {
+      return a.width > 100 && a.height > 40 && a.width < FRAME_SIDE && a.height < FRAME_SIDE;
    };
-   Window box = 0;
-   ASSERT_TRUE(wait_for([&] { return (box = find_box()) != 0; }, START_MS)) << "no message box";
+   Window box = wait_for_window(game.d, TITLE, box_sized, START_MS);
+   ASSERT_TRUE(box != 0) << "no message box";
    std::string trace = game.run->error_output();
    EXPECT_NE(trace.find("MessageBoxW("), std::string::npos) << trace;
    EXPECT_NE(trace.find("L\"quarryfuse: no 400 x 400 display at 16, 32 or 24 bits per pixel: "),
@@ -1133,8 +1146,8 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
    ASSERT_TRUE(focus_window(game.d, box)) << "the box did not take the focus";
    hold_key(game.d, "Return");
    int status = game.run->wait_status(EXIT_MS);
-   EXPECT_EQ(status, 1) << (status == -1 && find_box() != 0 ? "the box is still shown after Return"
-                                                             : "");
+   bool shown = status == -1 && find_window(game.d, TITLE, box_sized) != 0;
+   EXPECT_EQ(status, 1) << (shown ? "the box is still shown after Return" : "");
 }
 
 }  // namespace
