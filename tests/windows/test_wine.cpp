@@ -738,6 +738,27 @@ struct Bursts {
    pid_t pid = -1;
 };
 
+// A program held off the processor between reading the pointer's place and
+// the buttons, or between two passes, must still find every click on its
+// cell: the rule waits for the main thread's own running, not for the
+// wall's time. Every flag on its cell, none elsewhere.
+TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(HasFatalFailure());
+   {
+      Bursts bursts({main_thread(game.run->pid)});
+      ASSERT_FALSE(HasFailure());
+      give_clicks(game, model, STARVED_PACE, SPREAD_CELLS);
+      game.expect_screen(frame_of(model, false), "every click flagged its cell, the game held off",
+                         STARVED_MS);
+   }
+   game.quit_with_escape();
+}
+
 // Driver: a display driver of the library's, as a player names it in the
 // allegro.cfg beside the game; how its window holds the game's 16-bit
 // pixels; whether it shows the library's pointer before the pointer has
@@ -767,7 +788,10 @@ Rgb8 five_bit_green(Rgb c)
 const Driver DIRECTDRAW_WINDOW = {"DirectDrawWindow", "DXWN", fields, false, "wined3d_cs"};
 const Driver GDI_WINDOW = {"GdiWindow", "GDIB", five_bit_green, true, "Allegro timer"};
 
-// WineStarved: the zip's game on a driver, at play on the run's first board.
+// WineStarved: the zip's game on a driver, at play on the run's first board,
+// for the cases where the driver matters: what the main thread does while
+// the picture is copied, and whether the last picture reaches the window
+// with no more input to come.
 class WineStarved : public ::testing::TestWithParam<Driver> {
 protected:
    void SetUp() override
@@ -782,22 +806,6 @@ protected:
    Model model = boards_of_run(FIXED_TIME, 1)[0];
    std::unique_ptr<WineGame> game;
 };
-
-// A program held off the processor between reading the pointer's place and
-// the buttons, or between two passes, must still find every click on its
-// cell: the rule waits for the main thread's own running, not for the
-// wall's time. Every flag on its cell, none elsewhere.
-TEST_P(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
-{
-   {
-      Bursts bursts({main_thread(game->run->pid)});
-      ASSERT_FALSE(HasFailure());
-      give_clicks(*game, model, STARVED_PACE, SPREAD_CELLS);
-      game->expect_screen(frame_of(model, false), "every click flagged its cell, the game held off",
-                          STARVED_MS);
-   }
-   game->quit_with_escape();
-}
 
 // Copying its picture to the window, the main thread waits for the thread
 // that draws it (under the DirectDraw window Wine's, spinning on the
