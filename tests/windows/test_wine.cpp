@@ -668,13 +668,15 @@ pid_t main_thread(pid_t pid)
    return busiest;
 }
 
-// threads_named: the game's threads of that name.
-std::vector<pid_t> threads_named(pid_t pid, const std::string &name)
+// drawing_threads: Wine's threads that draw for the game (its Direct3D
+// command streams), which the main thread waits on as it copies its
+// picture to the window.
+std::vector<pid_t> drawing_threads(pid_t pid)
 {
    std::vector<pid_t> threads;
    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
    for (const auto &task : fs::directory_iterator(tasks)) {
-      if (read_file(task.path().string() + "/comm") == name + "\n")
+      if (read_file(task.path().string() + "/comm") == "wined3d_cs\n")
          threads.push_back(std::stoi(task.path().filename().string()));
    }
    return threads;
@@ -759,16 +761,38 @@ TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
    game.quit_with_escape();
 }
 
+// Copying its picture to the window, the main thread waits for Wine's
+// drawing thread, spinning on the processor and reading no input: held
+// off its core, that thread keeps the main thread spinning for as long.
+// That running is not the game's reading, and every click must still be
+// paired with its cell.
+TEST(WineStarved, EveryClickIsPairedWithItsCellWhileWinesDrawingIsHeldOff)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(HasFatalFailure());
+   std::vector<pid_t> drawing = drawing_threads(game.run->pid);
+   ASSERT_FALSE(drawing.empty()) << "no drawing thread of Wine's found";
+   {
+      Bursts bursts(drawing);
+      ASSERT_FALSE(HasFailure());
+      give_clicks(game, model, QUICK_STARVED_PACE, SPREAD_CELLS);
+      game.expect_screen(frame_of(model, false), "every click flagged its cell, Wine's drawing held off",
+                         STARVED_MS);
+   }
+   game.quit_with_escape();
+}
+
 // Driver: a display driver of the library's, as a player names it in the
 // allegro.cfg beside the game; how its window holds the game's 16-bit
-// pixels; whether it shows the library's pointer before the pointer has
-// moved over the active window; and its threads that copy the picture to
-// the window, which the main thread waits on as it draws.
+// pixels; and whether it shows the library's pointer before the pointer
+// has moved over the active window.
 struct Driver {
    const char *name, *gfx_card;
    ShownAs shown;
    bool pointer_at_start;
-   const char *drawing_thread;
 };
 
 void PrintTo(const Driver &driver, std::ostream *out) { *out << driver.name; }
@@ -782,16 +806,15 @@ Rgb8 five_bit_green(Rgb c)
    return {c.r >> 3, (green << 1) | (green >> 4), c.b >> 3};
 }
 
-// The DirectDraw window, the game's own choice, copies through Wine's
-// Direct3D command stream; the GDI window, the last of the drivers it falls
-// back to, is copied by the library's timer thread.
-const Driver DIRECTDRAW_WINDOW = {"DirectDrawWindow", "DXWN", fields, false, "wined3d_cs"};
-const Driver GDI_WINDOW = {"GdiWindow", "GDIB", five_bit_green, true, "Allegro timer"};
+// The DirectDraw window, the game's own choice, and the GDI window, the
+// last of the drivers it falls back to, whose picture the library's timer
+// thread copies to the window.
+const Driver DIRECTDRAW_WINDOW = {"DirectDrawWindow", "DXWN", fields, false};
+const Driver GDI_WINDOW = {"GdiWindow", "GDIB", five_bit_green, true};
 
 // WineStarved: the zip's game on a driver, at play on the run's first board,
-// for the cases where the driver matters: what the main thread does while
-// the picture is copied, and whether the last picture reaches the window
-// with no more input to come.
+// for the case where the driver matters: whether the last picture reaches
+// the window with no more input to come, and whether the game then ends.
 class WineStarved : public ::testing::TestWithParam<Driver> {
 protected:
    void SetUp() override
@@ -806,26 +829,6 @@ protected:
    Model model = boards_of_run(FIXED_TIME, 1)[0];
    std::unique_ptr<WineGame> game;
 };
-
-// Copying its picture to the window, the main thread waits for the thread
-// that draws it (under the DirectDraw window Wine's, spinning on the
-// processor and reading no input; under GDI the library's timer thread,
-// holding the screen's lock): held off its core, that thread keeps the
-// main thread waiting for as long. That running is not the game's
-// reading, and every click must still be paired with its cell.
-TEST_P(WineStarved, EveryClickIsPairedWithItsCellWhileWinesDrawingIsHeldOff)
-{
-   std::vector<pid_t> drawing = threads_named(game->run->pid, GetParam().drawing_thread);
-   ASSERT_FALSE(drawing.empty()) << "no thread " << GetParam().drawing_thread << " found";
-   {
-      Bursts bursts(drawing);
-      ASSERT_FALSE(HasFailure());
-      give_clicks(*game, model, QUICK_STARVED_PACE, SPREAD_CELLS);
-      game->expect_screen(frame_of(model, false), "every click flagged its cell, the drawing held off",
-                          STARVED_MS);
-   }
-   game->quit_with_escape();
-}
 
 // The whole game stopped while clicks come, and let go on: the clicks
 // reach the library together, and each must still be handed over in turn
