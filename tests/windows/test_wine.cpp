@@ -106,7 +106,7 @@ struct WineGame {
 
    int mismatches(const Frame &want, std::string *first = nullptr)
    {
-      return differences(grab_window(d, WINDOW_X, WINDOW_Y), want, PARKED, first);
+      return differences(grab_window(d, WINDOW_X, WINDOW_Y), want, PARKED, first, shown);
    }
 
    // expect_screen: waits, within a bound, for the window to show the frame.
@@ -116,9 +116,9 @@ struct WineGame {
          return;
       std::string first;
       Grab seen = grab_window(d, WINDOW_X, WINDOW_Y);
-      int wrong = differences(seen, want, PARKED, &first);
+      int wrong = differences(seen, want, PARKED, &first, shown);
       FAIL() << what << ": " << wrong << " pixels differ; first " << first
-             << "; the cells that differ: " << wrong_cells(seen, want, PARKED);
+             << "; the cells that differ: " << wrong_cells(seen, want, PARKED, shown);
    }
 
    // point_at: the pointer over the pixel x, y of the window.
@@ -127,17 +127,26 @@ struct WineGame {
    // start_play: the game's window, offered the focus as a window manager
    // offers it to a window it has just shown, with the title, exactly;
    // then a key, once the window has the keyboard focus, for a covered
-   // board.
+   // board. A driver that draws the library's pointer where the library
+   // starts it, the middle of the window, before the pointer has moved
+   // over the active window, has it parked first.
    void start_play(const Model &model)
    {
       Window w = 0;
-      bool shown = wait_for([&] { return (w = find_game_window()) != 0; }, START_MS);
-      if (shown) {
+      bool found = wait_for([&] { return (w = find_game_window()) != 0; }, START_MS);
+      if (found) {
          offer_focus(d, w);
+         if (pointer_at_start) {
+            int nudge = 0;
+            wait_for([&] {
+               point_at(PARK_X - (nudge ^= 1), PARK_Y);
+               return mismatches(title_frame()) == 0;
+            }, START_MS);
+         }
          expect_screen(title_frame(), "the title", START_MS);
       }
-      if (!shown || ::testing::Test::HasFatalFailure()) {
-         ADD_FAILURE() << (shown ? "" : "no 400 x 400 window centred on the screen; ")
+      if (!found || ::testing::Test::HasFatalFailure()) {
+         ADD_FAILURE() << (found ? "" : "no 400 x 400 window centred on the screen; ")
                        << "status " << run->wait_status(0) << ", Wine said:\n"
                        << run->error_output();
          return;
@@ -161,7 +170,7 @@ struct WineGame {
          Grab g = grab_window(d, WINDOW_X, WINDOW_Y);
          for (int y = y0; y < y0 + CLICK_AT; y++)
             for (int x = x0; x < x0 + CLICK_AT; x++)
-               if (!same(g.at(x, y), fields(want[y * FRAME_SIDE + x])))
+               if (!same(g.at(x, y), shown(want[y * FRAME_SIDE + x])))
                   return false;
          return true;
       });
@@ -219,6 +228,8 @@ struct WineGame {
    XServer server;
    Display *d;
    std::unique_ptr<GameRun> run;
+   ShownAs shown = fields;         // how the window holds the game's pixels
+   bool pointer_at_start = false;  // the library's pointer drawn before any move
 };
 
 // play_a_game: the first board of a run with the clock stopped, played as a
@@ -321,15 +332,26 @@ TEST(WineInstaller, InstallsPlaysAndUninstallsForThePlayerAlone)
    EXPECT_NE(status, 0) << "the entry among the installed programs is still there";
 }
 
-// unpacked: the zip's folder, unpacked where a player might put it.
-std::string unpacked(const WinePrefix &prefix)
+// unpacked: the zip's folder, unpacked where a player might put it; with
+// a driver, its allegro.cfg edited as a player edits it to choose one.
+std::string unpacked(const WinePrefix &prefix, const char *gfx_card = nullptr)
 {
    std::string games = prefix.path + "/drive_c/Games";
    fs::create_directories(games);
    std::string command = "unzip -q '" WINDOWS_ZIP "' -d '" + games + "'";
    if (system(command.c_str()) != 0)
       throw std::runtime_error("cannot unzip " WINDOWS_ZIP);
-   return games + "/" + fs::path(WINDOWS_ZIP).stem().string();
+   std::string folder = games + "/" + fs::path(WINDOWS_ZIP).stem().string();
+   if (gfx_card) {
+      const std::string shipped_line = "gfx_card = DXWN";
+      std::string cfg = read_file(folder + "/allegro.cfg");
+      size_t at = cfg.find(shipped_line);
+      if (at == std::string::npos)
+         throw std::runtime_error("no \"" + shipped_line + "\" in the zip's allegro.cfg");
+      cfg.replace(at, shipped_line.size(), std::string("gfx_card = ") + gfx_card);
+      std::ofstream(folder + "/allegro.cfg") << cfg;
+   }
+   return folder;
 }
 
 TEST(WineZip, HoldsTheGameItsConfigurationAndTextsAndPlays)
@@ -798,23 +820,67 @@ TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheWindowThreadIsHeldOff)
    quick_clicks_while_held("Allegro window", "the window thread");
 }
 
-// The whole game stopped while clicks come, and let go on: the clicks
-// reach the library together, and each must still be handed over in turn
-// with no more input to come.
-TEST(WineStarved, EveryClickIsPairedWithItsCellWhenTheGameWasStopped)
+// Driver: a display driver of the library's, as a player names it in the
+// allegro.cfg beside the game; how its window holds the game's 16-bit
+// pixels; and whether it shows the library's pointer before the pointer
+// has moved over the active window.
+struct Driver {
+   const char *name, *gfx_card;
+   ShownAs shown;
+   bool pointer_at_start;
+};
+
+void PrintTo(const Driver &driver, std::ostream *out) { *out << driver.name; }
+
+// five_bit_green: as the GDI window shows a 16-bit colour: the library hands
+// the picture to GDI as a 5-5-5 bitmap, so green loses its lowest bit, and
+// Wine widens the 5 bits to the screen's 6 again.
+Rgb8 five_bit_green(Rgb c)
 {
+   int green = c.g >> 3;
+   return {c.r >> 3, (green << 1) | (green >> 4), c.b >> 3};
+}
+
+// The DirectDraw window, the game's own choice, and the GDI window, the
+// last of the drivers it falls back to, whose picture the library's timer
+// thread copies to the window.
+const Driver DIRECTDRAW_WINDOW = {"DirectDrawWindow", "DXWN", fields, false};
+const Driver GDI_WINDOW = {"GdiWindow", "GDIB", five_bit_green, true};
+
+// WineStarved: the zip's game on a driver, at play on the run's first board,
+// for the case where the driver matters: whether the last picture reaches
+// the window with no more input to come, and whether the game then ends.
+class WineStarved : public ::testing::TestWithParam<Driver> {
+protected:
+   void SetUp() override
+   {
+      game = std::make_unique<WineGame>(prefix, unpacked(prefix, GetParam().gfx_card) + "/quarryfuse.exe");
+      game->shown = GetParam().shown;
+      game->pointer_at_start = GetParam().pointer_at_start;
+      game->start_play(model);
+   }
+
    WinePrefix prefix;
    Model model = boards_of_run(FIXED_TIME, 1)[0];
-   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
-   game.start_play(model);
-   ASSERT_FALSE(HasFatalFailure());
-   ASSERT_TRUE(game.run->stop()) << "the game had ended";
-   give_clicks(game, model, STARVED_PACE, SPREAD_CELLS);
-   game.run->resume();
-   game.expect_screen(frame_of(model, false), "every click flagged its cell, the game stopped",
-                      STARVED_MS);
-   game.quit_with_escape();
+   std::unique_ptr<WineGame> game;
+};
+
+// The whole game stopped while clicks come, and let go on: the clicks
+// reach the library together, and each must still be handed over in turn
+// with no more input to come, and the last click's picture must reach the
+// window with no more input to bring it there.
+TEST_P(WineStarved, EveryClickIsPairedWithItsCellWhenTheGameWasStopped)
+{
+   ASSERT_TRUE(game->run->stop()) << "the game had ended";
+   give_clicks(*game, model, STARVED_PACE, SPREAD_CELLS);
+   game->run->resume();
+   game->expect_screen(frame_of(model, false), "every click flagged its cell, the game stopped",
+                       STARVED_MS);
+   game->quit_with_escape();
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WineStarved, ::testing::Values(DIRECTDRAW_WINDOW, GDI_WINDOW),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // A quick player's series: fifteen clicks a second, each gliding onto its
 // cell, pressed 5 ms after the glide, held 30 ms with a pixel's drift and
