@@ -67,6 +67,12 @@ constexpr int PARK_X = PARK, PARK_Y = PARK;  // the pointer, over the window
 constexpr int CLICK_AT = 15;               // where in a cell a click goes, across and down
 const char *const TITLE = "quarryfuse";   // the window's, from the program's name
 
+// board_sized: a window of a test program's own, the board's size.
+bool board_sized(const XWindowAttributes &a)
+{
+   return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
+}
+
 std::string read_file(const std::string &path)
 {
    std::ifstream in(path, std::ios::binary);
@@ -77,7 +83,7 @@ std::string read_file(const std::string &path)
 
 // The game started in a prefix on an X server of its own.
 struct WineGame {
-   WineGame(const WinePrefix &in, const std::string &exe, const std::string &channels = "-all",
+   WineGame(const WinePrefix &in, const std::string &exe, const std::string &channels = WINE_ERRORS,
             const std::string &screen_size = SCREEN)
       : prefix(in), server(16, screen_size), d(server.display)
    {
@@ -100,7 +106,7 @@ struct WineGame {
 
    int mismatches(const Frame &want, std::string *first = nullptr)
    {
-      return differences(grab_window(d, WINDOW_X, WINDOW_Y), want, PARKED, first);
+      return differences(grab_window(d, WINDOW_X, WINDOW_Y), want, PARKED, first, shown);
    }
 
    // expect_screen: waits, within a bound, for the window to show the frame.
@@ -110,9 +116,9 @@ struct WineGame {
          return;
       std::string first;
       Grab seen = grab_window(d, WINDOW_X, WINDOW_Y);
-      int wrong = differences(seen, want, PARKED, &first);
+      int wrong = differences(seen, want, PARKED, &first, shown);
       FAIL() << what << ": " << wrong << " pixels differ; first " << first
-             << "; the cells that differ: " << wrong_cells(seen, want, PARKED);
+             << "; the cells that differ: " << wrong_cells(seen, want, PARKED, shown);
    }
 
    // point_at: the pointer over the pixel x, y of the window.
@@ -121,17 +127,26 @@ struct WineGame {
    // start_play: the game's window, offered the focus as a window manager
    // offers it to a window it has just shown, with the title, exactly;
    // then a key, once the window has the keyboard focus, for a covered
-   // board.
+   // board. A driver that draws the library's pointer where the library
+   // starts it, the middle of the window, before the pointer has moved
+   // over the active window, has it parked first.
    void start_play(const Model &model)
    {
       Window w = 0;
-      bool shown = wait_for([&] { return (w = find_game_window()) != 0; }, START_MS);
-      if (shown) {
+      bool found = wait_for([&] { return (w = find_game_window()) != 0; }, START_MS);
+      if (found) {
          offer_focus(d, w);
+         if (pointer_at_start) {
+            int nudge = 0;
+            wait_for([&] {
+               point_at(PARK_X - (nudge ^= 1), PARK_Y);
+               return mismatches(title_frame()) == 0;
+            }, START_MS);
+         }
          expect_screen(title_frame(), "the title", START_MS);
       }
-      if (!shown || ::testing::Test::HasFatalFailure()) {
-         ADD_FAILURE() << (shown ? "" : "no 400 x 400 window centred on the screen; ")
+      if (!found || ::testing::Test::HasFatalFailure()) {
+         ADD_FAILURE() << (found ? "" : "no 400 x 400 window centred on the screen; ")
                        << "status " << run->wait_status(0) << ", Wine said:\n"
                        << run->error_output();
          return;
@@ -155,7 +170,7 @@ struct WineGame {
          Grab g = grab_window(d, WINDOW_X, WINDOW_Y);
          for (int y = y0; y < y0 + CLICK_AT; y++)
             for (int x = x0; x < x0 + CLICK_AT; x++)
-               if (!same(g.at(x, y), fields(want[y * FRAME_SIDE + x])))
+               if (!same(g.at(x, y), shown(want[y * FRAME_SIDE + x])))
                   return false;
          return true;
       });
@@ -213,6 +228,8 @@ struct WineGame {
    XServer server;
    Display *d;
    std::unique_ptr<GameRun> run;
+   ShownAs shown = fields;         // how the window holds the game's pixels
+   bool pointer_at_start = false;  // the library's pointer drawn before any move
 };
 
 // play_a_game: the first board of a run with the clock stopped, played as a
@@ -315,15 +332,26 @@ TEST(WineInstaller, InstallsPlaysAndUninstallsForThePlayerAlone)
    EXPECT_NE(status, 0) << "the entry among the installed programs is still there";
 }
 
-// unpacked: the zip's folder, unpacked where a player might put it.
-std::string unpacked(const WinePrefix &prefix)
+// unpacked: the zip's folder, unpacked where a player might put it; with
+// a driver, its allegro.cfg edited as a player edits it to choose one.
+std::string unpacked(const WinePrefix &prefix, const char *gfx_card = nullptr)
 {
    std::string games = prefix.path + "/drive_c/Games";
    fs::create_directories(games);
    std::string command = "unzip -q '" WINDOWS_ZIP "' -d '" + games + "'";
    if (system(command.c_str()) != 0)
       throw std::runtime_error("cannot unzip " WINDOWS_ZIP);
-   return games + "/" + fs::path(WINDOWS_ZIP).stem().string();
+   std::string folder = games + "/" + fs::path(WINDOWS_ZIP).stem().string();
+   if (gfx_card) {
+      const std::string shipped_line = "gfx_card = DXWN";
+      std::string cfg = read_file(folder + "/allegro.cfg");
+      size_t at = cfg.find(shipped_line);
+      if (at == std::string::npos)
+         throw std::runtime_error("no \"" + shipped_line + "\" in the zip's allegro.cfg");
+      cfg.replace(at, shipped_line.size(), std::string("gfx_card = ") + gfx_card);
+      std::ofstream(folder + "/allegro.cfg") << cfg;
+   }
+   return folder;
 }
 
 TEST(WineZip, HoldsTheGameItsConfigurationAndTextsAndPlays)
@@ -365,15 +393,17 @@ struct BusyMachine {
    std::vector<pid_t> pids;
 };
 
-// Every run must end after Escape. Three faults of the library's showed
+// Every run must end after Escape. Four faults of the library's showed
 // here: its window driver could deadlock on its way out (the window
 // closed, the process never ended, about two runs in five); a press
 // handled together with its release was never seen, so the game played on
 // after Escape, which a machine too busy to run the game for the whole
-// press brings about; and its exits, the window's and then the keyboard's,
+// press brings about; its exits, the window's and then the keyboard's,
 // waited for good on a window thread that DirectInput held under Wine (two
 // of nine stopped runs beside a browser playing; the keyboard's, once in a
-// run of these twelve). So Escape is held with the game stopped meanwhile in half the
+// run of these twelve); and its exit made a window that had lost the
+// activation active again, the window thread then held in the mouse's
+// Acquire (once in ten runs of this test beside busy processes). So Escape is held with the game stopped meanwhile in half the
 // runs, and a third of the runs go on beside busy processes. Enough runs
 // that the deadlock shows all but surely (0.6 to the 12th: 0.2 %).
 TEST(WineExit, EveryRunEndsAfterEscape)
@@ -411,12 +441,9 @@ TEST(WineStart, TheFirstPictureReachesAWindowThatLostTheActivation)
    WinePrefix prefix;
    XServer server(16, SCREEN);
    GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_INACTIVE_START);
-   Window w = 0;
-   ASSERT_TRUE(wait_for([&] {
-      return (w = find_window(server.display, "inactive_start", [](const XWindowAttributes &a) {
-                 return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
-              })) != 0;
-   }, START_MS)) << "no window; status " << run.wait_status(0) << ", Wine said:\n" << run.error_output();
+   Window w = wait_for_window(server.display, "inactive_start", board_sized, START_MS);
+   ASSERT_TRUE(w != 0) << "no window; status " << run.wait_status(0) << ", Wine said:\n"
+                       << run.error_output();
    XWindowAttributes a;
    XGetWindowAttributes(server.display, w, &a);
    const Rgb8 white = fields({255, 255, 255});
@@ -444,6 +471,24 @@ TEST(WineExit, EndsWhileTheWindowThreadIsHeld)
                                            << run.error_output();
 }
 
+// The library's exit with its window inactive, another window having taken
+// the activation: the exit's moves of the window must not activate it
+// again, which would switch the library back in on the window thread,
+// into DirectInput's Acquire, while the exit waits for that thread with no
+// limit inside Windows' calls. Seen under Wine beside busy processes: the
+// game's window gone after Escape, the process never ending, the window
+// thread held in the mouse's Acquire.
+TEST(WineExit, LeavesAnInactiveWindowInactive)
+{
+   WinePrefix prefix;
+   XServer server(16, SCREEN);
+   GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_INACTIVE_EXIT);
+   EXPECT_EQ(run.wait_status(START_MS), 0)
+      << "(-1: the exit activated the window and waited on its thread for good; 4: the window "
+         "never lost the activation)\n"
+      << run.error_output();
+}
+
 // A program held between its looks at the mouse by a wait of its own, not
 // asleep in the library's rest, as a game waits for Wine's drawing thread
 // on a busy machine: each tap given while it is held, for longer than a
@@ -458,12 +503,8 @@ TEST(WineStarved, ATapGivenWhileTheProgramIsHeldWaitingIsSeen)
    XServer server(16, SCREEN);
    Display *d = server.display;
    GameRun run(prefix.env(&server), {WINE_PATH}, WINDOWS_HELD_TAP);
-   Window w = 0;
-   ASSERT_TRUE(wait_for([&] {
-      return (w = find_window(d, "held_tap", [](const XWindowAttributes &a) {
-                 return a.width == FRAME_SIDE && a.height == FRAME_SIDE;
-              })) != 0;
-   }, START_MS)) << "no window; Wine said:\n" << run.error_output();
+   Window w = wait_for_window(d, "held_tap", board_sized, START_MS);
+   ASSERT_TRUE(w != 0) << "no window; Wine said:\n" << run.error_output();
    ASSERT_TRUE(focus_window(d, w));
    auto white = [&] {
       Grab g = grab_window(d, WINDOW_X, WINDOW_Y);
@@ -646,15 +687,14 @@ pid_t main_thread(pid_t pid)
    return busiest;
 }
 
-// drawing_threads: Wine's threads that draw for the game (its Direct3D
-// command streams), which the main thread waits on as it copies its
-// picture to the window.
-std::vector<pid_t> drawing_threads(pid_t pid)
+// named_threads: a process's threads of the name, as the host's tools
+// show them.
+std::vector<pid_t> named_threads(pid_t pid, const std::string &name)
 {
    std::vector<pid_t> threads;
    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
    for (const auto &task : fs::directory_iterator(tasks)) {
-      if (read_file(task.path().string() + "/comm") == "wined3d_cs\n")
+      if (read_file(task.path().string() + "/comm") == name + "\n")
          threads.push_back(std::stoi(task.path().filename().string()));
    }
    return threads;
@@ -739,6 +779,28 @@ TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
    game.quit_with_escape();
 }
 
+// quick_clicks_while_held: a quick player's clicks on the spread cells,
+// the game's threads of the name held off in bursts: every flag on its
+// cell, none elsewhere.
+void quick_clicks_while_held(const std::string &name, const std::string &what)
+{
+   WinePrefix prefix;
+   Model model = boards_of_run(FIXED_TIME, 1)[0];
+   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
+   game.start_play(model);
+   ASSERT_FALSE(::testing::Test::HasFatalFailure());
+   std::vector<pid_t> held = named_threads(game.run->pid, name);
+   ASSERT_FALSE(held.empty()) << "no thread named " << name;
+   {
+      Bursts bursts(held);
+      ASSERT_FALSE(::testing::Test::HasFailure());
+      give_clicks(game, model, QUICK_STARVED_PACE, SPREAD_CELLS);
+      game.expect_screen(frame_of(model, false), "every click flagged its cell, " + what + " held off",
+                         STARVED_MS);
+   }
+   game.quit_with_escape();
+}
+
 // Copying its picture to the window, the main thread waits for Wine's
 // drawing thread, spinning on the processor and reading no input: held
 // off its core, that thread keeps the main thread spinning for as long.
@@ -746,40 +808,79 @@ TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheMainThreadIsHeldOff)
 // paired with its cell.
 TEST(WineStarved, EveryClickIsPairedWithItsCellWhileWinesDrawingIsHeldOff)
 {
+   quick_clicks_while_held("wined3d_cs", "Wine's drawing");
+}
+
+// Held off its core, the library's window thread, and Wine's DirectInput
+// thread that it started, hand a click's data over late, the pointer gone
+// on meanwhile by a glide or more, its window messages long read: every
+// click must still be paired with the cell it was given on.
+TEST(WineStarved, EveryClickIsPairedWithItsCellWhileTheWindowThreadIsHeldOff)
+{
+   quick_clicks_while_held("Allegro window", "the window thread");
+}
+
+// Driver: a display driver of the library's, as a player names it in the
+// allegro.cfg beside the game; how its window holds the game's 16-bit
+// pixels; and whether it shows the library's pointer before the pointer
+// has moved over the active window.
+struct Driver {
+   const char *name, *gfx_card;
+   ShownAs shown;
+   bool pointer_at_start;
+};
+
+void PrintTo(const Driver &driver, std::ostream *out) { *out << driver.name; }
+
+// five_bit_green: as the GDI window shows a 16-bit colour: the library hands
+// the picture to GDI as a 5-5-5 bitmap, so green loses its lowest bit, and
+// Wine widens the 5 bits to the screen's 6 again.
+Rgb8 five_bit_green(Rgb c)
+{
+   int green = c.g >> 3;
+   return {c.r >> 3, (green << 1) | (green >> 4), c.b >> 3};
+}
+
+// The DirectDraw window, the game's own choice, and the GDI window, the
+// last of the drivers it falls back to, whose picture the library's timer
+// thread copies to the window.
+const Driver DIRECTDRAW_WINDOW = {"DirectDrawWindow", "DXWN", fields, false};
+const Driver GDI_WINDOW = {"GdiWindow", "GDIB", five_bit_green, true};
+
+// WineStarved: the zip's game on a driver, at play on the run's first board,
+// for the case where the driver matters: whether the last picture reaches
+// the window with no more input to come, and whether the game then ends.
+class WineStarved : public ::testing::TestWithParam<Driver> {
+protected:
+   void SetUp() override
+   {
+      game = std::make_unique<WineGame>(prefix, unpacked(prefix, GetParam().gfx_card) + "/quarryfuse.exe");
+      game->shown = GetParam().shown;
+      game->pointer_at_start = GetParam().pointer_at_start;
+      game->start_play(model);
+   }
+
    WinePrefix prefix;
    Model model = boards_of_run(FIXED_TIME, 1)[0];
-   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
-   game.start_play(model);
-   ASSERT_FALSE(HasFatalFailure());
-   std::vector<pid_t> drawing = drawing_threads(game.run->pid);
-   ASSERT_FALSE(drawing.empty()) << "no drawing thread of Wine's found";
-   {
-      Bursts bursts(drawing);
-      ASSERT_FALSE(HasFailure());
-      give_clicks(game, model, QUICK_STARVED_PACE, SPREAD_CELLS);
-      game.expect_screen(frame_of(model, false), "every click flagged its cell, Wine's drawing held off",
-                         STARVED_MS);
-   }
-   game.quit_with_escape();
-}
+   std::unique_ptr<WineGame> game;
+};
 
 // The whole game stopped while clicks come, and let go on: the clicks
 // reach the library together, and each must still be handed over in turn
-// with no more input to come.
-TEST(WineStarved, EveryClickIsPairedWithItsCellWhenTheGameWasStopped)
+// with no more input to come, and the last click's picture must reach the
+// window with no more input to bring it there.
+TEST_P(WineStarved, EveryClickIsPairedWithItsCellWhenTheGameWasStopped)
 {
-   WinePrefix prefix;
-   Model model = boards_of_run(FIXED_TIME, 1)[0];
-   WineGame game(prefix, unpacked(prefix) + "/quarryfuse.exe");
-   game.start_play(model);
-   ASSERT_FALSE(HasFatalFailure());
-   ASSERT_TRUE(game.run->stop()) << "the game had ended";
-   give_clicks(game, model, STARVED_PACE, SPREAD_CELLS);
-   game.run->resume();
-   game.expect_screen(frame_of(model, false), "every click flagged its cell, the game stopped",
-                      STARVED_MS);
-   game.quit_with_escape();
+   ASSERT_TRUE(game->run->stop()) << "the game had ended";
+   give_clicks(*game, model, STARVED_PACE, SPREAD_CELLS);
+   game->run->resume();
+   game->expect_screen(frame_of(model, false), "every click flagged its cell, the game stopped",
+                       STARVED_MS);
+   game->quit_with_escape();
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WineStarved, ::testing::Values(DIRECTDRAW_WINDOW, GDI_WINDOW),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // A quick player's series: fifteen clicks a second, each gliding onto its
 // cell, pressed 5 ms after the glide, held 30 ms with a pixel's drift and
@@ -841,19 +942,15 @@ TEST(WineScale, TheWindowIsAWholeMultipleOfTheBoardAndEachClickFlagsItsCell)
       std::ofstream(folder + "/allegro.cfg")
          << shipped << (row.player_scale ? std::string("scale = ") + row.player_scale + "\n" : "");
 
-      WineGame game(prefix, folder + "/quarryfuse.exe", "-all",
+      WineGame game(prefix, folder + "/quarryfuse.exe", WINE_ERRORS,
                     std::to_string(row.screen_side) + "x" + std::to_string(row.screen_side));
       Display *d = game.d;
       const int k = row.scale, side = FRAME_SIDE * k;
       const int ox = (row.screen_side - side) / 2, oy = ox;
-      Window w = 0;
-      ASSERT_TRUE(wait_for(
-         [&] {
-            return (w = find_window(d, TITLE, [&](const XWindowAttributes &a) {
-                       return a.width == side && a.height == side && a.x == ox && a.y == oy;
-                    })) != 0;
-         },
-         START_MS))
+      Window w = wait_for_window(d, TITLE, [&](const XWindowAttributes &a) {
+         return a.width == side && a.height == side && a.x == ox && a.y == oy;
+      }, START_MS);
+      ASSERT_TRUE(w != 0)
          << "no " << side << " x " << side << " window centred on the screen; status "
          << game.run->wait_status(0) << ", Wine said:\n" << game.run->error_output();
       expect_blocks(d, ox, oy, k, title_frame(), fields, "the title", START_MS);
@@ -1087,13 +1184,11 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
    WineGame game(prefix, folder + "/quarryfuse.exe", "-all,trace+relay");
    // The box: smaller than the game's window, which each full-screen try
    // stretches over the whole screen before it fails.
-   auto find_box = [&] {
-      return find_window(game.d, TITLE, [](const XWindowAttributes &a) {
-         return a.width > 100 && a.height > 40 && a.width < FRAME_SIDE && a.height < FRAME_SIDE;
-      });
+   auto box_sized = [](const XWindowAttributes &a) {
+      return a.width > 100 && a.height > 40 && a.width < FRAME_SIDE && a.height < FRAME_SIDE;
    };
-   Window box = 0;
-   ASSERT_TRUE(wait_for([&] { return (box = find_box()) != 0; }, START_MS)) << "no message box";
+   Window box = wait_for_window(game.d, TITLE, box_sized, START_MS);
+   ASSERT_TRUE(box != 0) << "no message box";
    std::string trace = game.run->error_output();
    EXPECT_NE(trace.find("MessageBoxW("), std::string::npos) << trace;
    EXPECT_NE(trace.find("L\"quarryfuse: no 400 x 400 display at 16, 32 or 24 bits per pixel: "),
@@ -1117,8 +1212,8 @@ TEST(WineStartFailure, ShowsTheMessageInABoxAndEndsWithOne)
    ASSERT_TRUE(focus_window(game.d, box)) << "the box did not take the focus";
    hold_key(game.d, "Return");
    int status = game.run->wait_status(EXIT_MS);
-   EXPECT_EQ(status, 1) << (status == -1 && find_box() != 0 ? "the box is still shown after Return"
-                                                             : "");
+   bool shown = status == -1 && find_window(game.d, TITLE, box_sized) != 0;
+   EXPECT_EQ(status, 1) << (shown ? "the box is still shown after Return" : "");
 }
 
 }  // namespace

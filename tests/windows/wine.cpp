@@ -158,6 +158,14 @@ Window find_window(Display *d, const std::string &title,
    return found;
 }
 
+Window wait_for_window(Display *d, const std::string &title,
+                       const std::function<bool(const XWindowAttributes &)> &test, int timeout_ms)
+{
+   Window w = 0;
+   wait_for([&] { return (w = find_window(d, title, test)) != 0; }, timeout_ms);
+   return w;
+}
+
 // server_time: the X server's clock now, as a window manager stamps its
 // messages: from the event that a change to a property of ours brings.
 static Time server_time(Display *d)

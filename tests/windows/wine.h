@@ -11,6 +11,12 @@
 
 #include "xsession.h"
 
+// Wine's debug output that the tests keep: its errors alone, which name
+// what went wrong when a program or a prefix's boot fails (a display that
+// could not be opened, a library that could not be loaded), and are shown
+// with the failure.
+constexpr const char *WINE_ERRORS = "-all,err+all";
+
 // A fresh Wine prefix in a folder of the test's own: its own registry, its
 // own C: drive, its own wineserver, which is stopped when this goes away.
 struct WinePrefix {
@@ -18,7 +24,7 @@ struct WinePrefix {
    ~WinePrefix();
    // env: the variables that run a Windows program in this prefix, shown
    // on x where given, with Wine's debug output as channels says.
-   std::vector<std::string> env(const XServer *x, const std::string &channels = "-all") const;
+   std::vector<std::string> env(const XServer *x, const std::string &channels = WINE_ERRORS) const;
    // run: a Windows program run to its end, and whatever it started after
    // it; its exit status, -1 past the timeout.
    int run(const std::vector<std::string> &command, int timeout_ms) const;
@@ -44,6 +50,11 @@ std::vector<std::string> stopped_clock();
 // attributes pass the test; 0 if there is none.
 Window find_window(Display *d, const std::string &title,
                    const std::function<bool(const XWindowAttributes &)> &test);
+
+// wait_for_window: the window that find_window finds once it is shown; 0
+// if none is within the timeout.
+Window wait_for_window(Display *d, const std::string &title,
+                       const std::function<bool(const XWindowAttributes &)> &test, int timeout_ms);
 
 // offer_focus: offers the window the keyboard focus, as a window manager
 // does to a window it has just shown.
