@@ -14,9 +14,9 @@
 #include <winalleg.h>
 #include <allegro/internal/aintern.h>
 #include <allegro/platform/aintwin.h>
+#include "another_window.h"
 
 #define SIDE 400
-#define DEACTIVATION_MS 10000
 
 static volatile LONG ending;  /* set once main has returned */
 
@@ -32,34 +32,6 @@ static int hold_activation(HWND wnd, UINT message, WPARAM wparam, LPARAM lparam,
    if (ending && message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE && InSendMessage())
       Sleep(INFINITE);
    return 1;  /* the library handles the message as ever */
-}
-
-/* pump: handles the messages of this thread's own window. */
-static void pump(void)
-{
-   MSG msg;
-   while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-   }
-}
-
-/* activate_another_window: [main thread] another window of the program's
- * takes the activation from the library's window, and the library's window
- * thread hears of it; FALSE if it never does. */
-static int activate_another_window(void)
-{
-   HWND other = CreateWindow("STATIC", "another window", WS_OVERLAPPED | WS_VISIBLE,
-                             0, 0, 8, 8, NULL, NULL, GetModuleHandle(NULL), NULL);
-   DWORD start = GetTickCount();
-   SetForegroundWindow(other);
-   while (_win_app_foreground) {
-      if (GetTickCount() - start > DEACTIVATION_MS)
-         return FALSE;
-      pump();
-      Sleep(1);
-   }
-   return TRUE;
 }
 
 int main(void)
