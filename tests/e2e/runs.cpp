@@ -176,18 +176,13 @@ int block_mismatches(Display *d, int ox, int oy, int scale, const Frame &want, S
    XImage *image = XGetImage(d, DefaultRootWindow(d), ox + x0, oy + y0, w, h, AllPlanes, ZPixmap);
    if (!image)
       return w * h;
-   auto field = [](unsigned long p, unsigned long mask) {
-      return int((p & mask) >> __builtin_ctzl(mask));
-   };
    int wrong = 0;
    for (int y = y0; y < y0 + h; y++)
       for (int x = x0; x < x0 + w; x++) {
          int gx = x / scale, gy = y / scale;
          if (PARKED.holds(gx, gy))
             continue;
-         unsigned long p = XGetPixel(image, x - x0, y - y0);
-         Rgb8 seen = {field(p, image->red_mask), field(p, image->green_mask),
-                      field(p, image->blue_mask)};
+         Rgb8 seen = image_fields(image, x - x0, y - y0);
          Rgb8 wanted = shown(want[gy * FRAME_SIDE + gx]);
          if (!same(seen, wanted) && wrong++ == 0 && first)
             *first = wrong_pixel(x, y, seen, wanted) + ", in the block of the board's pixel " +

@@ -481,6 +481,15 @@ bool near(Rgb8 seen, Rgb8 want, int tolerance)
 
 bool same(Rgb8 a, Rgb8 b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
+Rgb8 image_fields(XImage *image, int x, int y)
+{
+   auto field = [](unsigned long p, unsigned long mask) {
+      return int((p & mask) >> __builtin_ctzl(mask));
+   };
+   unsigned long p = XGetPixel(image, x, y);
+   return {field(p, image->red_mask), field(p, image->green_mask), field(p, image->blue_mask)};
+}
+
 // grab: the 400 x 400 at x, y on a server of the given depth, each pixel as
 // the colour fields its masks give.
 static Grab grab(Display *d, int depth, int x0, int y0)
@@ -488,17 +497,11 @@ static Grab grab(Display *d, int depth, int x0, int y0)
    XImage *image = XGetImage(d, DefaultRootWindow(d), x0, y0, 400, 400, AllPlanes, ZPixmap);
    if (image->depth != depth)
       throw std::runtime_error("this grab needs a " + std::to_string(depth) + "-bit server");
-   auto field = [](unsigned long p, unsigned long mask) {
-      return int((p & mask) >> __builtin_ctzl(mask));
-   };
    Grab g;
    g.fields.resize(400 * 400);
    for (int y = 0; y < 400; y++)
-      for (int x = 0; x < 400; x++) {
-         unsigned long p = XGetPixel(image, x, y);
-         g.fields[y * 400 + x] = {field(p, image->red_mask), field(p, image->green_mask),
-                                  field(p, image->blue_mask)};
-      }
+      for (int x = 0; x < 400; x++)
+         g.fields[y * 400 + x] = image_fields(image, x, y);
    XDestroyImage(image);
    return g;
 }

@@ -117,6 +117,9 @@ struct Grab {
    std::vector<Rgb8> fields;
    Rgb8 at(int x, int y) const { return fields[y * 400 + x]; }
 };
+// image_fields: the pixel x, y of an image as the colour fields its masks
+// give.
+Rgb8 image_fields(XImage *image, int x, int y);
 Grab grab_window(Display *d, int x = 0, int y = 0);
 // grab_window_24: the same on a 24-bit server, each pixel as its 8-bit
 // channels; x, y where the window stands on the screen.
